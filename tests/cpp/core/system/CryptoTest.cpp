@@ -2,13 +2,21 @@
 // RSA key pairs and signatures, and what bad input gives.
 #include <core/system/Crypto.hpp>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <boost/algorithm/hex.hpp>
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
@@ -321,15 +329,69 @@ TEST(CryptoTest, Base64MatchesTheRfcExamples)
    EXPECT_EQ(large, decoded);
 }
 
-// Malformed text is not reported: it yields fewer bytes, or none.
-TEST(CryptoTest, Base64DecodingOfMalformedTextYieldsAtMostThreeBytesInFour)
+// Malformed text is not reported: it yields the bytes of its valid prefix (whole
+// groups, of which only the last may end in "=" or "=="), and never a byte more.
+TEST(CryptoTest, Base64DecodingOfMalformedTextYieldsItsValidPrefix)
 {
-   for (const std::string& text : std::vector<std::string>{"Z", "Zg=", "Zm9", "!!!!", "====", "Zm9v YmFy", "Zm9v\nYmFy", "Zg==Zg==",
-                                   "Zm9vYmFy====", "\xff\xfe\x80", std::string("Zm\0v", 4)})
+   const struct
    {
+      std::string text;
+      std::string bytes;
+   } cases[] = {
+      {"====", ""},
+      {"YQ==YQ==", "a"},
+      {"aGVs=bG8gd29ybGQh", "hel"},
+      {"Zg==Zg==", "f"},
+      {"Zm8=Zm9v", "fo"},
+      {"Zm9vYmFy====", "foobar"},
+      {"Zm9vYmE=x", "fooba"},
+      {"Zm9v=", "foo"},
+      {"Zm9vY===", "foo"},
+      {"Zm9vYmFy=", "foobar"},
+      {"Zm=v", ""},
+      {"=Zm9", ""},
+      {"Z", ""},
+      {"Zg=", ""},
+      {"Zm9", ""},
+      {"Zm9vYmF", "foo"},
+      {"!!!!", ""},
+      {"Zm9v YmFy", "foo"},
+      {"Zm9v\nYmFy", "foo"},
+      {"Zm9v-_Fy", "foo"},
+      {"\xff\xfe\x80", ""},
+      {std::string("Zm\0v", 4), ""},
+      {std::string("Zm9v\0\0\0\0", 8), "foo"},
+   };
+   for (const auto& c : cases)
+   {
+      Bytes decoded{1};
+      ASSERT_FALSE(base64Decode(c.text, &decoded)) << c.text;
+      EXPECT_EQ(c.bytes, std::string(decoded.begin(), decoded.end())) << c.text;
+   }
+}
+
+// What the encoder wrote decodes to the bytes it was given, whatever follows it.
+TEST(CryptoTest, Base64RoundTripsAreUnchangedByTextAfterTheEnd)
+{
+   for (std::size_t size = 0; size <= 64; ++size)
+   {
+      Bytes bytes(size);
+      for (std::size_t i = 0; i < size; ++i)
+         bytes[i] = static_cast<unsigned char>(0xff - 37 * i);
+      std::string text;
+      ASSERT_FALSE(base64Encode(bytes, &text)) << size;
       Bytes decoded;
-      ASSERT_FALSE(base64Decode(text, &decoded)) << text;
-      EXPECT_LE(decoded.size(), (text.size() + 3) / 4 * 3) << text;
+      ASSERT_FALSE(base64Decode(text, &decoded)) << size;
+      EXPECT_EQ(bytes, decoded) << size;
+
+      // Only a text that ends in padding is known to be finished.
+      if (size % 3 == 0)
+         continue;
+      for (const char* after : {"=", "==", "====", "YQ==", "AAAA", "!"})
+      {
+         ASSERT_FALSE(base64Decode(text + after, &decoded)) << size << after;
+         EXPECT_EQ(bytes, decoded) << size << after;
+      }
    }
 }
 
@@ -512,30 +574,126 @@ TEST(CryptoTest, EachCallReportsItsOwnFailure)
    EXPECT_TRUE(boost::ends_with(badDecrypt.getProperty("description"), "bad decrypt")) << badDecrypt.asString();
 }
 
-TEST(CryptoTest, KeyFilesHoldAMatchingPair)
+std::string fileContent(const boost::filesystem::path& path)
 {
-   const testing::ScratchFolder folder("crypto-keys-%%%%-%%%%");
-   const FilePath publicPath((folder / "public.pem").string());
-   const FilePath privatePath((folder / "private.pem").string());
-   std::ofstream(privatePath.getAbsolutePath()) << "old content";
+   std::ifstream stream(path.string(), std::ios::binary);
+   return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
 
-   ASSERT_FALSE(generateRsaKeyFiles(publicPath, privatePath));
-   const auto read = [](const FilePath& path) {
-      std::ifstream stream(path.getAbsolutePath(), std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+// Every entry below the folder with what a file holds, so that a leftover file shows.
+std::map<std::string, std::string> folderContent(const boost::filesystem::path& folder)
+{
+   std::map<std::string, std::string> content;
+   for (boost::filesystem::recursive_directory_iterator it(folder), end; it != end; ++it)
+   {
+      const std::string name = it->path().lexically_relative(folder).generic_string();
+      content[name] = boost::filesystem::is_directory(it->path()) ? "<folder>" : fileContent(it->path());
+   }
+   return content;
+}
+
+#ifndef _WIN32
+// While it lives, no file may grow past the limit; a write beyond it fails.
+class FileSizeLimit
+{
+public:
+   explicit FileSizeLimit(rlim_t limit)
+   {
+      ::getrlimit(RLIMIT_FSIZE, &saved_);
+      rlimit limited = saved_;
+      limited.rlim_cur = limit;
+      ::setrlimit(RLIMIT_FSIZE, &limited);
+      savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+   }
+   FileSizeLimit(const FileSizeLimit&) = delete;
+   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+   ~FileSizeLimit()
+   {
+      ::setrlimit(RLIMIT_FSIZE, &saved_);
+      std::signal(SIGXFSZ, savedHandler_);
+   }
+
+private:
+   rlimit saved_{};
+   void (*savedHandler_)(int) = SIG_DFL;
+};
+#endif
+
+// A pair that is already there stays as it was, byte for byte, unless both new files
+// are whole; then both are replaced and nothing else is left beside them.
+TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
+{
+   const struct
+   {
+      const char* name;
+      std::string publicName;  // below the folder, or absolute
+      std::string privateName;
+      long fileSizeLimit;      // -1: none
+      int code;                // the cause of the call's 12; 0 for success
+   } cases[] = {
+      {"both written", "public.pem", "private.pem", -1, 0},
+      {"new files", "new-public.pem", "new-private.pem", -1, 0},
+      {"folder as private path", "public.pem", "folder", -1, 5},
+      {"folder as public path", "folder", "private.pem", -1, 5},
+      {"missing folder for the public path", "missing/public.pem", "private.pem", -1, 3},
+      {"missing folder for the private path", "public.pem", "missing/private.pem", -1, 3},
+#ifndef _WIN32
+      {"device as private path", "public.pem", "/dev/full", -1, 1920},
+      {"no file may grow", "public.pem", "private.pem", 0, 5},
+      {"room for the public key only", "public.pem", "private.pem", 1000, 5},
+#endif
    };
-   const std::string publicKey = read(publicPath);
-   const std::string privateKey = read(privatePath);
-   EXPECT_TRUE(boost::starts_with(publicKey, "-----BEGIN PUBLIC KEY-----"));
-   EXPECT_TRUE(boost::starts_with(privateKey, "-----BEGIN PRIVATE KEY-----"));
-   std::string signature;
-   ASSERT_FALSE(rsaSign("message", privateKey, &signature));
-   EXPECT_FALSE(rsaVerify("message", signature, publicKey));
+   for (const auto& c : cases)
+   {
+      const testing::ScratchFolder folder("crypto-keys-%%%%-%%%%");
+      std::ofstream(folder / "public.pem") << "old public";
+      std::ofstream(folder / "private.pem") << "old private";
+      boost::filesystem::create_directory(folder / "folder");
+      const std::map<std::string, std::string> before = folderContent(folder);
+      const auto pathOf = [&](const std::string& name) {
+         return name[0] == '/' ? FilePath(name) : FilePath((folder / name).string());
+      };
 
-   const FilePath missingFolder((folder / "missing" / "private.pem").string());
-   const FilePath otherPublic((folder / "other.pem").string());
-   EXPECT_EQ(12, generateRsaKeyFiles(otherPublic, missingFolder).getCode());
-   EXPECT_EQ(0u, ERR_peek_error());
+      Error error;
+      {
+#ifndef _WIN32
+         std::unique_ptr<FileSizeLimit> limit;
+         if (c.fileSizeLimit >= 0)
+            limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(c.fileSizeLimit));
+#endif
+         error = generateRsaKeyFiles(pathOf(c.publicName), pathOf(c.privateName));
+      }
+      EXPECT_EQ(0u, ERR_peek_error()) << c.name;
+      if (c.code != 0)
+      {
+         EXPECT_EQ(12, error.getCode()) << c.name << ": " << error.asString();
+         EXPECT_EQ("system", error.getName()) << c.name;
+         EXPECT_EQ(c.code, error.getCause().getCode()) << c.name << ": " << error.asString();
+         EXPECT_EQ(before, folderContent(folder)) << c.name;
+         continue;
+      }
+
+      ASSERT_FALSE(error) << c.name << ": " << error.asString();
+      std::map<std::string, std::string> after = folderContent(folder);
+      const std::string publicKey = after[c.publicName];
+      const std::string privateKey = after[c.privateName];
+      EXPECT_TRUE(boost::starts_with(publicKey, "-----BEGIN PUBLIC KEY-----")) << c.name;
+      EXPECT_TRUE(boost::starts_with(privateKey, "-----BEGIN PRIVATE KEY-----")) << c.name;
+      std::string signature;
+      ASSERT_FALSE(rsaSign("message", privateKey, &signature)) << c.name;
+      EXPECT_FALSE(rsaVerify("message", signature, publicKey)) << c.name;
+#ifndef _WIN32
+      EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
+                boost::filesystem::status(folder / c.privateName).permissions())
+         << c.name;
+#endif
+      after.erase(c.publicName);
+      after.erase(c.privateName);
+      std::map<std::string, std::string> untouched = before;
+      untouched.erase(c.publicName);
+      untouched.erase(c.privateName);
+      EXPECT_EQ(untouched, after) << c.name;
+   }
 }
 
 // The process-wide key is made in a test program of its own; this one never makes it.
