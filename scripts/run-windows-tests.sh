@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the library, the example and the tests for 64-bit Windows with MinGW-w64 under
+# build/windows (installing what is missing first), runs the example under Wine (its
+# default run and a JSON-RPC call piped through it), then the whole suite through ctest
+# with Wine as the cross-compiling emulator.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-windows-dependencies.sh
+VELORIN_WINDOWS_PREFIX="$(cat build/windows-dependencies-prefix)"
+export VELORIN_WINDOWS_PREFIX
+# A Wine prefix of the build's own; no debug channels, no Mono or Gecko installers.
+export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+wineboot --init > /dev/null 2>&1 || true
+
+cmake --preset windows > /dev/null
+cmake --build --preset windows
+
+example=build/windows/examples/velorin_example.exe
+wine "$example"
+body='{"method":"greet","kwparams":{"name":"Ada"}}'
+reply="$(printf 'POST /rpc HTTP/1.1\r\nContent-Length: %d\r\n\r\n%s' ${#body} "$body" | wine "$example" --jsonrpc | od -An -c | tr -s ' \n' ' ')"
+echo "JSON-RPC reply:$reply"
+case "$reply" in
+  *"H T T P / 1 . 1 2 0 0 O K \r \n"*'H e l l o , A d a !'*) ;;
+  *) echo "The example's JSON-RPC reply is not a 200 with CR LF and the greeting" >&2; exit 1 ;;
+esac
+
+ctest --preset windows
