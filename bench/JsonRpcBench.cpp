@@ -1,9 +1,11 @@
-// JsonRpcBench.cpp: one small JSON-RPC call from body text to the written HTTP reply,
-// end to end, on 1 and 8 threads: the library's request parsing, typed member reading,
-// reply and HTTP response, beside the same work done with raw RapidJSON and HTTP text
-// written by hand. Both sides produce the same bytes; items per second are requests
-// per second.
+// JsonRpcBench.cpp: one small JSON-RPC call from the HTTP POST bytes to the written
+// HTTP reply, end to end, on 1 and 8 threads: the request read as a host reads it, the
+// library's request parsing, typed member reading, reply and HTTP response, beside the
+// same work done with raw RapidJSON and HTTP read and written by hand. Both sides
+// produce the same bytes; items per second are requests per second.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -11,8 +13,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <core/http/Request.hpp>
 #include <core/http/Response.hpp>
 #include <core/json/JsonRpc.hpp>
+
+#include "ReadRequest.hpp"
 
 using namespace velorin::core;
 
@@ -22,11 +27,24 @@ const std::string kBody =
    R"({"method":"greet","params":[],"kwparams":{"name":"Ada","locale":"en-GB"},"sourceWnd":"main",)"
    R"("clientId":"4f1c9d2e-8b7a","version":1,"clientVersion":"2.3.1"})";
 
-std::string libraryCall(const std::string& body)
+// The call as a browser posts it.
+const std::string kPost = "POST /rpc/greet HTTP/1.1\r\n"
+                          "Host: 127.0.0.1:8787\r\n"
+                          "Connection: keep-alive\r\n"
+                          "Accept: application/json\r\n"
+                          "Content-Type: application/json\r\n"
+                          "Origin: http://127.0.0.1:8787\r\n"
+                          "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36\r\n"
+                          "Content-Length: " +
+                          std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
+
+std::string libraryCall(const std::string& post)
 {
+   http::Request httpRequest;
+   bench::readRequest(post, &httpRequest);
    json::JsonRpcRequest request;
    http::Response response;
-   if (json::parseJsonRpcRequestForMethod(body, "greet", &request, &response))
+   if (json::parseJsonRpcRequestForMethod(httpRequest.body(), "greet", &request, &response))
    {
       json::JsonRpcResponse reply;
       std::string name;
@@ -43,10 +61,26 @@ std::string libraryCall(const std::string& body)
    return wire;
 }
 
+// The body of the POST as a hand-written reader finds it: the header lines scanned for
+// "Content-Length", the body after the blank line.
+std::string postBody(const std::string& post)
+{
+   const std::size_t headerEnd = post.find("\r\n\r\n");
+   std::size_t length = 0;
+   for (std::size_t line = post.find("\r\n") + 2; line < headerEnd; line = post.find("\r\n", line) + 2)
+   {
+      static const char kContentLength[] = "content-length:";
+      if (::strncasecmp(post.c_str() + line, kContentLength, sizeof(kContentLength) - 1) == 0)
+         length = std::strtoul(post.c_str() + line + sizeof(kContentLength) - 1, nullptr, 10);
+   }
+   return post.substr(headerEnd + 4, length);
+}
+
 // The same reply for the same call; the error paths answer only what the library's
 // side does for this body.
-std::string peerCall(const std::string& body)
+std::string peerCall(const std::string& post)
 {
+   const std::string body = postBody(post);
    rapidjson::Document document;
    document.Parse(body.c_str(), body.size());
    rapidjson::StringBuffer reply;
@@ -92,11 +126,11 @@ std::string peerCall(const std::string& body)
 template <std::string (*call)(const std::string&)>
 void answerCall(benchmark::State& state)
 {
-   if (libraryCall(kBody) != peerCall(kBody))
+   if (libraryCall(kPost) != peerCall(kPost))
       state.SkipWithError("the two sides write different replies");
    for (auto _ : state)
    {
-      const std::string wire = call(kBody);
+      const std::string wire = call(kPost);
       benchmark::DoNotOptimize(wire.data());
    }
    state.SetItemsProcessed(state.iterations());
