@@ -81,9 +81,13 @@ bool isUuidMade(RPC_STATUS status)
    return status == RPC_S_OK || status == RPC_S_UUID_LOCAL_ONLY;
 }
 
+// A console, not any character device: _isatty is true for NUL too, where a program
+// started with 2>NUL would send what it reports.
 bool isTerminal(std::FILE* stream)
 {
-   return ::_isatty(::_fileno(stream)) != 0;
+   const int fd = ::_fileno(stream);
+   DWORD mode = 0;
+   return fd >= 0 && ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), &mode) != 0;
 }
 
 } // namespace
