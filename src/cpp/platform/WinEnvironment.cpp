@@ -155,7 +155,7 @@ std::optional<std::string> lookUp(const std::string& name)
    return value ? value : systemDefault(name);
 }
 
-// Both character widths end here, so that a test's armed failure is consumed once.
+// Sets the variable, or with a null value removes every variable of that name.
 BOOL setVariable(const std::string& name, const char* value)
 {
    if (!isValidName(name))
@@ -214,18 +214,18 @@ std::string expand(const std::string& text)
 
 } // namespace
 
-DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size)
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size)
 {
-   if (velorin::platform::consumeArmedFailure("ExpandEnvironmentStringsA"))
+   if (velorin::platform::consumeArmedFailure("ExpandEnvironmentStringsW"))
       return 0;
    if (source == nullptr || (size > 0 && destination == nullptr))
       return failWith(ERROR_INVALID_PARAMETER);
 
-   const std::string expanded =
-      velorin::platform::ansiFromUtf8(expand(velorin::platform::utf8FromAnsi(source)));
+   const std::wstring expanded =
+      velorin::platform::utf16FromUtf8(expand(velorin::platform::utf8FromUtf16(source, std::wcslen(source))));
    const DWORD needed = static_cast<DWORD>(expanded.size() + 1);
    if (needed <= size)
-      std::memcpy(destination, expanded.c_str(), needed);
+      std::memcpy(destination, expanded.c_str(), needed * sizeof(wchar_t));
    return needed;
 }
 
@@ -310,17 +310,6 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
    if (wide.empty())
       SetLastError(ERROR_SUCCESS);
    return static_cast<DWORD>(wide.size());
-}
-
-BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value)
-{
-   if (velorin::platform::consumeArmedFailure("SetEnvironmentVariableA"))
-      return FALSE;
-   if (name == nullptr)
-      return failWith(ERROR_INVALID_PARAMETER);
-   if (value == nullptr)
-      return setVariable(velorin::platform::utf8FromAnsi(name), nullptr);
-   return setVariable(velorin::platform::utf8FromAnsi(name), velorin::platform::utf8FromAnsi(value).c_str());
 }
 
 BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value)

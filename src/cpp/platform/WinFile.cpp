@@ -96,12 +96,6 @@ std::string toNativePath(LPCWSTR path)
    return text;
 }
 
-// A path of the narrow calls, in the ANSI code page, as toNativePath gives it.
-std::string toNativePathFromAnsi(LPCSTR path)
-{
-   return toNativePath(velorin::platform::utf16FromUtf8(velorin::platform::utf8FromAnsi(path)).c_str());
-}
-
 bool endsInSeparator(LPCWSTR path)
 {
    const std::size_t length = path == nullptr ? 0 : std::wcslen(path);
@@ -541,18 +535,6 @@ HANDLE CreateFileW(LPCWSTR fileName,
    return handle;
 }
 
-DWORD GetFileAttributesA(LPCSTR fileName)
-{
-   if (velorin::platform::consumeArmedFailure("GetFileAttributesA"))
-      return INVALID_FILE_ATTRIBUTES;
-   if (fileName == nullptr)
-   {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_FILE_ATTRIBUTES;
-   }
-   return attributesOfPath(velorin::platform::utf16FromUtf8(velorin::platform::utf8FromAnsi(fileName)).c_str());
-}
-
 DWORD GetFileAttributesW(LPCWSTR fileName)
 {
    if (velorin::platform::consumeArmedFailure("GetFileAttributesW"))
@@ -629,22 +611,22 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
    return static_cast<DWORD>(wide.size());
 }
 
-DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD bufferLength)
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength)
 {
-   if (velorin::platform::consumeArmedFailure("GetLongPathNameA"))
+   if (velorin::platform::consumeArmedFailure("GetLongPathNameW"))
       return 0;
    if (shortPath == nullptr)
       return fail(ERROR_INVALID_PARAMETER);
-   const std::string path = toNativePathFromAnsi(shortPath);
+   const std::string path = toNativePath(shortPath);
    struct stat status;
    if (path.empty() || ::lstat(path.c_str(), &status) != 0)
       return fail(lstatError(path));
 
    // There are no short names: every existing path is its own long form.
-   const std::size_t length = std::strlen(shortPath);
+   const std::size_t length = std::wcslen(shortPath);
    if (length >= bufferLength || longPath == nullptr)
       return static_cast<DWORD>(length + 1);
-   std::memcpy(longPath, shortPath, length + 1);
+   std::memcpy(longPath, shortPath, (length + 1) * sizeof(wchar_t));
    return static_cast<DWORD>(length);
 }
 

@@ -612,15 +612,19 @@ TEST_F(WinFileTest, FullPathsAreLexicalAndCountUtf16Units)
 
 TEST_F(WinFileTest, LongPathsAreThePathsThemselves)
 {
-   const std::string path = native("file.txt");
-   char buffer[600];
-   EXPECT_EQ(::GetLongPathNameA(path.c_str(), buffer, static_cast<DWORD>(path.size())), path.size() + 1);
-   EXPECT_EQ(::GetLongPathNameA(path.c_str(), buffer, sizeof(buffer)), path.size());
-   EXPECT_EQ(std::string(buffer), path);
+   // U+1F600 is two UTF-16 units: the sizes count units, not bytes or characters.
+   write("\xF0\x9F\x98\x80.txt", "x");
+   const std::wstring path = wide(native("\xF0\x9F\x98\x80.txt"));
+   std::vector<wchar_t> buffer(path.size() + 1, L'#');
+   const DWORD size = static_cast<DWORD>(buffer.size());
+   EXPECT_EQ(::GetLongPathNameW(path.c_str(), buffer.data(), size - 1), path.size() + 1);
+   EXPECT_EQ(buffer[0], L'#');
+   EXPECT_EQ(::GetLongPathNameW(path.c_str(), buffer.data(), size), path.size());
+   EXPECT_EQ(std::wstring(buffer.data()), path);
 
-   EXPECT_EQ(::GetLongPathNameA(native("missing.txt").c_str(), buffer, sizeof(buffer)), 0u);
+   EXPECT_EQ(::GetLongPathNameW(wide(native("missing.txt")).c_str(), buffer.data(), size), 0u);
    EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
-   EXPECT_EQ(::GetLongPathNameA(native("missing/file.txt").c_str(), buffer, sizeof(buffer)), 0u);
+   EXPECT_EQ(::GetLongPathNameW(wide(native("missing/file.txt")).c_str(), buffer.data(), size), 0u);
    EXPECT_EQ(::GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
@@ -654,7 +658,6 @@ TEST_F(WinFileTest, ATrailingSeparatorAfterAFileIsRefused)
       {
          EXPECT_EQ(::GetLastError(), c.attributesError) << c.path;
       }
-      EXPECT_EQ(::GetFileAttributesA(c.path.c_str()), c.attributes) << c.path;
 
       HANDLE handle = ::CreateFileW(wide(c.path).c_str(), kRead.access, kRead.share, nullptr, kRead.disposition, 0,
                                     nullptr);
@@ -682,16 +685,17 @@ TEST_F(WinFileTest, AttributesSetStayWithTheFile)
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_NORMAL);
    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_HIDDEN);
-   EXPECT_EQ(::GetFileAttributesA(native("file.txt").c_str()), FILE_ATTRIBUTE_HIDDEN);
 
    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_NORMAL);
 
-   // The narrow call reads its path in the ANSI code page.
-   write("caf\xC3\xA9.txt", "x");
-   EXPECT_EQ(::GetFileAttributesA((root_.string() + "/caf\xE9.txt").c_str()), FILE_ATTRIBUTE_NORMAL);
+   // Names are UTF-16 text.
+   write("caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x98\x80.txt", "x");
+   const std::wstring named = wide(native("caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x98\x80.txt"));
+   ASSERT_TRUE(::SetFileAttributesW(named.c_str(), FILE_ATTRIBUTE_HIDDEN));
+   EXPECT_EQ(::GetFileAttributesW(named.c_str()), FILE_ATTRIBUTE_HIDDEN);
 
    EXPECT_FALSE(::SetFileAttributesW(wide(native("missing.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
    EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);

@@ -40,18 +40,20 @@ Error expandEnvironmentVariables(std::string value, std::string* pResult)
       return Success();
    }
 
-   const DWORD size = ::ExpandEnvironmentStringsA(value.c_str(), nullptr, 0);
+   // The wide call, so that names and values keep every character; sizes are UTF-16 units.
+   const std::wstring wideValue = string_utils::utf8ToWide(value, std::string());
+   const DWORD size = ::ExpandEnvironmentStringsW(wideValue.c_str(), nullptr, 0);
    if (size == 0)
       return systemError(static_cast<int>(::GetLastError()), ERROR_LOCATION);
 
-   std::vector<char> buffer(size, '\0');
-   const DWORD written = ::ExpandEnvironmentStringsA(value.c_str(), buffer.data(), size);
+   std::vector<wchar_t> buffer(size, L'\0');
+   const DWORD written = ::ExpandEnvironmentStringsW(wideValue.c_str(), buffer.data(), size);
    if (written == 0)
       return systemError(static_cast<int>(::GetLastError()), ERROR_LOCATION);
    if (written > size)
       return systemError(ERROR_MORE_DATA, ERROR_LOCATION); // the environment grew meanwhile
 
-   *pResult = std::string(buffer.data());
+   *pResult = string_utils::wideToUtf8(std::wstring(buffer.data()));
    return Success();
 }
 
@@ -69,7 +71,8 @@ void setenv(const std::string& name, const std::string& value)
 
 void unsetenv(const std::string& name)
 {
-   ::SetEnvironmentVariableA(name.c_str(), nullptr);
+   const std::wstring wideName = string_utils::utf8ToWide(name, std::string());
+   ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
 }
 
 } // namespace velorin::core::system

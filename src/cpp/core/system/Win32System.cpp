@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include <core/StringUtils.hpp>
 #include <core/system/Environment.hpp>
 #include <core/system/System.hpp>
 #include <platform/Win32Api.hpp>
@@ -81,9 +81,13 @@ bool isUuidMade(RPC_STATUS status)
    return status == RPC_S_OK || status == RPC_S_UUID_LOCAL_ONLY;
 }
 
+// A console, not any character device: _isatty is true for NUL too, where a program
+// started with 2>NUL would send what it reports.
 bool isTerminal(std::FILE* stream)
 {
-   return ::_isatty(::_fileno(stream)) != 0;
+   const int fd = ::_fileno(stream);
+   DWORD mode = 0;
+   return fd >= 0 && ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), &mode) != 0;
 }
 
 } // namespace
@@ -329,12 +333,12 @@ Error executablePath(const char* /*argv0*/, FilePath* pExecutablePath)
 
 void expandToLongPath(FilePath* pPath)
 {
-   const std::string shortPath = string_utils::utf8ToSystem(pPath->getAbsolutePath(), false);
-   char buffer[521];
-   const DWORD length = ::GetLongPathNameA(shortPath.c_str(), buffer, sizeof(buffer));
-   if (length == 0 || length >= sizeof(buffer))
+   const std::wstring shortPath = string_utils::utf8ToWide(pPath->getAbsolutePath(), std::string());
+   wchar_t buffer[521];
+   const DWORD length = ::GetLongPathNameW(shortPath.c_str(), buffer, static_cast<DWORD>(std::size(buffer)));
+   if (length == 0 || length >= std::size(buffer))
       return;
-   *pPath = FilePath(string_utils::systemToUtf8(std::string(buffer, length)));
+   *pPath = FilePath(std::wstring(buffer, length));
 }
 
 std::uint32_t getCurrentProcessId()
@@ -394,7 +398,7 @@ bool hasHiddenAttribute(const FilePath& path)
 
 bool hasHiddenAttribute(const std::string& path)
 {
-   const DWORD attributes = ::GetFileAttributesA(path.c_str());
+   const DWORD attributes = ::GetFileAttributesW(string_utils::utf8ToWide(path, std::string()).c_str());
    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 

@@ -363,7 +363,7 @@ TEST_F(FoldersAndPathsTest, CommandInterpreterIsTheExpandedComspec)
    setenv("COMSPEC", "/bin/bash");
    EXPECT_EQ(commandInterpreterPath().getAbsolutePath(), "/bin/bash");
 #ifndef _WIN32 // the failure is armed in the Linux stand-ins
-   platform::failNext("ExpandEnvironmentStringsA", ERROR_NOT_ENOUGH_MEMORY);
+   platform::failNext("ExpandEnvironmentStringsW", ERROR_NOT_ENOUGH_MEMORY);
    EXPECT_TRUE(commandInterpreterPath().isEmpty());
 #endif
 }
@@ -387,6 +387,38 @@ TEST_F(FoldersAndPathsTest, FilesAreHiddenByNameOrByAttribute)
    EXPECT_EQ(makeFileHidden(FilePath(path("other.txt"))).getCode(), ERROR_ACCESS_DENIED);
    EXPECT_FALSE(hasHiddenAttribute(path("other.txt")));
 #endif
+}
+
+// Names beyond ASCII reach the file system whole, whatever the system's code page:
+// é, 日本 and U+1F600, which is two UTF-16 units.
+TEST_F(FoldersAndPathsTest, PathsBeyondAsciiKeepTheirHiddenAttributeAndLongForm)
+{
+   FilePath folder(root_.generic_string());
+   expandToLongPath(&folder); // the scratch folder may sit under a short name
+   for (const std::string text : {"\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80"})
+   {
+      const FilePath file = folder.completePath("caf\xC3\xA9 " + text + ".txt");
+      ASSERT_FALSE(file.ensureFile()) << text;
+      EXPECT_FALSE(hasHiddenAttribute(file.getAbsolutePath())) << text;
+      ASSERT_FALSE(makeFileHidden(file)) << text;
+      EXPECT_TRUE(hasHiddenAttribute(file.getAbsolutePath())) << text;
+      EXPECT_TRUE(hasHiddenAttribute(file)) << text;
+
+      FilePath same = file;
+      expandToLongPath(&same);
+      EXPECT_EQ(same.getAbsolutePath(), file.getAbsolutePath()) << text;
+#ifdef _WIN32
+      // Windows may know the file by an 8.3 name too, which expands to the name itself.
+      wchar_t shortPath[MAX_PATH];
+      const DWORD length = ::GetShortPathNameW(file.getAbsolutePathW().c_str(), shortPath, MAX_PATH);
+      if (length > 0 && length < MAX_PATH && std::wstring(shortPath, length) != file.getAbsolutePathW())
+      {
+         FilePath expanded(std::wstring(shortPath, length));
+         expandToLongPath(&expanded);
+         EXPECT_EQ(expanded.getAbsolutePath(), file.getAbsolutePath()) << text;
+      }
+#endif
+   }
 }
 
 TEST_F(FoldersAndPathsTest, UserHomePathTakesTheOverrideList)

@@ -61,8 +61,6 @@ int _open_osfhandle(std::intptr_t osfHandle, int flags);
 // A hidden entry is one whose name starts with '.' or one made hidden by
 // SetFileAttributesW.
 DWORD GetFileAttributesW(LPCWSTR fileName);
-// The same for a path in the ANSI code page.
-DWORD GetFileAttributesA(LPCSTR fileName);
 
 // READONLY clears the write permissions (its absence gives the owner write access);
 // HIDDEN, SYSTEM and ARCHIVE are kept with the file.
@@ -76,8 +74,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
 DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
 
 // Linux keeps no 8.3 short names, so an existing path is its own long form; a missing
-// one gives 0 with 2 or 3. The size protocol is GetFullPathNameW's, in bytes.
-DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD bufferLength);
+// one gives 0 with 2 or 3. The size protocol is GetFullPathNameW's.
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength);
 
 // Copies contents, permissions and the last write time. The source is opened for
 // shared reading, so a file open for writing gives 32; with failIfExists an
