@@ -1,10 +1,12 @@
 // WinFileTest.cpp: CreateFileW's share modes (in this process and against another),
-// its errors and creation rules, and the attribute, copy and move calls.
+// its errors and creation rules, the attribute, copy, move and deletion calls, and the
+// read-only rule they share.
 #include <platform/Win32Api.hpp>
 #include <platform/TestHooks.hpp>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -695,6 +697,109 @@ TEST_F(WinFileTest, AttributesSetStayWithTheFile)
 
    EXPECT_FALSE(::SetFileAttributesW(wide(native("missing.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
    EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Windows writes, replaces and deletes no read-only entry, whoever asks: the rule holds
+// for root, whom the permissions alone would let through. Reading and renaming the
+// entry itself stay allowed, and once the attribute is gone it goes like any other.
+TEST_F(WinFileTest, ReadOnlyEntriesAreNotWrittenReplacedOrDeleted)
+{
+   const std::wstring file = wide(native("file.txt"));
+   const std::wstring other = wide(native("other.txt"));
+   const std::wstring folder = wide(native("folder"));
+   write("other.txt", "other");
+   boost::filesystem::create_directory(root_ / "folder");
+   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+   ASSERT_TRUE(::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+   ASSERT_EQ(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY, ::GetFileAttributesW(folder.c_str()));
+
+   const auto opens = [&](const Mode& mode) {
+      return [&, mode] {
+         HANDLE handle = open("file.txt", mode);
+         return handle != INVALID_HANDLE_VALUE && ::CloseHandle(handle);
+      };
+   };
+   const std::pair<const char*, std::function<BOOL()>> refused[] = {
+      {"opened to write", opens(kWrite)},
+      {"opened to write as it is", opens({"write existing", GENERIC_WRITE, 0, OPEN_EXISTING})},
+      {"opened to append", opens(kAppend)},
+      {"copied onto", [&] { return ::CopyFileW(other.c_str(), file.c_str(), FALSE); }},
+      {"moved onto", [&] { return ::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING); }},
+      {"deleted", [&] { return ::DeleteFileW(file.c_str()); }},
+      {"folder removed", [&] { return ::RemoveDirectoryW(folder.c_str()); }},
+   };
+   for (const auto& c : refused)
+   {
+      ::SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(c.second()) << c.first;
+      EXPECT_EQ(ERROR_ACCESS_DENIED, ::GetLastError()) << c.first;
+      EXPECT_EQ("content", read("file.txt")) << c.first;
+      EXPECT_EQ("other", read("other.txt")) << c.first;
+      EXPECT_TRUE(boost::filesystem::is_directory(root_ / "folder")) << c.first;
+   }
+
+   EXPECT_EQ(ERROR_SUCCESS, openError("file.txt", kRead));
+   const std::wstring renamed = wide(native("renamed.txt"));
+   ASSERT_TRUE(::MoveFileExW(file.c_str(), renamed.c_str(), 0));
+   EXPECT_EQ(FILE_ATTRIBUTE_READONLY, ::GetFileAttributesW(renamed.c_str()));
+
+   ASSERT_TRUE(::SetFileAttributesW(renamed.c_str(), FILE_ATTRIBUTE_NORMAL));
+   EXPECT_TRUE(::DeleteFileW(renamed.c_str()));
+   ASSERT_TRUE(::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY));
+   EXPECT_TRUE(::RemoveDirectoryW(folder.c_str()));
+   EXPECT_FALSE(boost::filesystem::exists(root_ / "renamed.txt"));
+   EXPECT_FALSE(boost::filesystem::exists(root_ / "folder"));
+   EXPECT_EQ("other", read("other.txt"));
+}
+
+// DeleteFileW takes files and links that do not lead to folders; RemoveDirectoryW empty
+// folders and links that do, which Windows keeps as folder entries. A link goes alone.
+TEST_F(WinFileTest, DeleteFileAndRemoveDirectory)
+{
+   boost::filesystem::create_directories(root_ / "full/inner");
+   boost::filesystem::create_directory(root_ / "empty");
+   boost::filesystem::create_directory_symlink(root_ / "full", root_ / "folder-link");
+   boost::filesystem::create_symlink(root_ / "file.txt", root_ / "file-link");
+   boost::filesystem::create_symlink(root_ / "missing", root_ / "dangling");
+
+   struct Case
+   {
+      const char* call;
+      std::string path;
+      DWORD error; // ERROR_SUCCESS: the entry is gone
+   };
+   const Case cases[] = {
+      {"DeleteFileW", "missing", ERROR_FILE_NOT_FOUND},
+      {"DeleteFileW", "missing/x", ERROR_PATH_NOT_FOUND},
+      {"DeleteFileW", "file.txt/", ERROR_INVALID_NAME},
+      {"DeleteFileW", "full", ERROR_ACCESS_DENIED},
+      {"DeleteFileW", "folder-link", ERROR_ACCESS_DENIED},
+      {"RemoveDirectoryW", "missing", ERROR_FILE_NOT_FOUND},
+      {"RemoveDirectoryW", "file.txt", ERROR_DIRECTORY},
+      {"RemoveDirectoryW", "file-link", ERROR_DIRECTORY},
+      {"RemoveDirectoryW", "full", ERROR_DIR_NOT_EMPTY},
+      {"DeleteFileW", "file-link", ERROR_SUCCESS},
+      {"DeleteFileW", "dangling", ERROR_SUCCESS},
+      {"RemoveDirectoryW", "folder-link", ERROR_SUCCESS},
+      {"RemoveDirectoryW", "empty/", ERROR_SUCCESS},
+      {"RemoveDirectoryW", "full/inner", ERROR_SUCCESS},
+      {"DeleteFileW", "file.txt", ERROR_SUCCESS},
+   };
+   for (const Case& c : cases)
+   {
+      const std::wstring path = wide(native(c.path));
+      ::SetLastError(ERROR_INVALID_DATA);
+      const BOOL done = std::string(c.call) == "DeleteFileW" ? ::DeleteFileW(path.c_str())
+                                                             : ::RemoveDirectoryW(path.c_str());
+      EXPECT_EQ(c.error == ERROR_SUCCESS, done != FALSE) << c.call << " " << c.path;
+      EXPECT_EQ(c.error, ::GetLastError()) << c.call << " " << c.path;
+      const std::string entry = c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
+      boost::system::error_code ec;
+      const bool stays = boost::filesystem::symlink_status(native(entry), ec).type() != boost::filesystem::file_not_found;
+      EXPECT_EQ(c.error != ERROR_SUCCESS && c.error != ERROR_FILE_NOT_FOUND && c.error != ERROR_PATH_NOT_FOUND, stays)
+         << c.call << " " << c.path;
+   }
+   EXPECT_TRUE(boost::filesystem::is_directory(root_ / "full")) << "the link went, not its folder";
 }
 
 } // namespace
