@@ -1,5 +1,5 @@
-// WinFile.cpp: CreateFileW with Windows share modes, attributes, copy, move and
-// deletion, over POSIX files.
+// WinFile.cpp: CreateFileW with Windows share modes, attributes, copy, move, replacement
+// and deletion, over POSIX files.
 //
 // Share modes are kept with open-file-description locks, which conflict between any
 // two descriptions (in this process or another) and vanish with the last descriptor,
@@ -521,6 +521,31 @@ DWORD attributesOfPath(LPCWSTR fileName)
    return attributesOf(path);
 }
 
+// Gives a file what another carried: its owner and group (the group alone where only
+// root may give a file away), its permissions and its attributes. The first error of
+// what could not be given, or ERROR_SUCCESS.
+DWORD carryOver(const std::string& from, const struct stat& old, const std::string& to, const struct stat& fresh)
+{
+   DWORD error = ERROR_SUCCESS;
+   const auto keepFirst = [&error](DWORD e) {
+      if (error == ERROR_SUCCESS)
+         error = e;
+   };
+   if ((fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) && ::chown(to.c_str(), old.st_uid, old.st_gid) != 0)
+   {
+      keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+      if (fresh.st_gid != old.st_gid && ::chown(to.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0)
+         keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+   }
+   // After the owner: giving a file away clears its set-id bits.
+   if (::chmod(to.c_str(), old.st_mode & 07777) != 0)
+      keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+   const DWORD attributes = storedAttributes(from, old);
+   if (attributes != storedAttributes(to, fresh))
+      keepFirst(storeAttributes(to, fresh, attributes));
+   return error;
+}
+
 } // namespace
 
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
@@ -784,6 +809,41 @@ BOOL RemoveDirectoryW(LPCWSTR pathName)
    if ((linkToFolder ? ::unlink(path.c_str()) : ::rmdir(path.c_str())) != 0)
       return fail(velorin::platform::win32ErrorFromNativeForPath(errno, path));
    forgetStoredAttributes(status);
+   SetLastError(ERROR_SUCCESS);
+   return TRUE;
+}
+
+BOOL ReplaceFileW(LPCWSTR replacedFileName,
+                  LPCWSTR replacementFileName,
+                  LPCWSTR backupFileName,
+                  DWORD replaceFlags,
+                  LPVOID exclude,
+                  LPVOID reserved)
+{
+   if (velorin::platform::consumeArmedFailure("ReplaceFileW"))
+      return FALSE;
+   if (backupFileName != nullptr || exclude != nullptr || reserved != nullptr ||
+       (replaceFlags & ~REPLACEFILE_IGNORE_MERGE_ERRORS) != 0)
+      return fail(ERROR_INVALID_PARAMETER);
+   if (endsInSeparator(replacedFileName) || endsInSeparator(replacementFileName))
+      return fail(ERROR_INVALID_NAME);
+   const std::string replaced = toNativePath(replacedFileName);
+   const std::string replacement = toNativePath(replacementFileName);
+   struct stat old;
+   if (replaced.empty() || ::lstat(replaced.c_str(), &old) != 0)
+      return fail(lstatError(replaced));
+   struct stat fresh;
+   if (replacement.empty() || ::lstat(replacement.c_str(), &fresh) != 0)
+      return fail(lstatError(replacement));
+   if (!S_ISREG(old.st_mode) || !S_ISREG(fresh.st_mode) || isReadOnly(old))
+      return fail(ERROR_ACCESS_DENIED);
+
+   const DWORD error = carryOver(replaced, old, replacement, fresh);
+   if (error != ERROR_SUCCESS && (replaceFlags & REPLACEFILE_IGNORE_MERGE_ERRORS) == 0)
+      return fail(error);
+   if (::rename(replacement.c_str(), replaced.c_str()) != 0)
+      return fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
+   forgetStoredAttributes(old);
    SetLastError(ERROR_SUCCESS);
    return TRUE;
 }

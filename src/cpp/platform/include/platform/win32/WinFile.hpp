@@ -1,5 +1,5 @@
-// WinFile.hpp: opening files with Windows share modes, attributes, copy, move and
-// deletion.
+// WinFile.hpp: opening files with Windows share modes, attributes, copy, move,
+// replacement and deletion.
 //
 // Paths are UTF-16 text; '\' and '/' both separate, and trailing separators and final
 // "." elements are dropped first, as Windows does, so "dir/link/" names the link
@@ -33,6 +33,7 @@ constexpr DWORD OPEN_ALWAYS = 4;
 
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
 constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
@@ -40,6 +41,8 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+
+constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
 
 // Access: GENERIC_READ, GENERIC_WRITE and FILE_APPEND_DATA (writes go to the end).
 // Creation: CREATE_NEW, CREATE_ALWAYS (emptied when it exists), OPEN_EXISTING,
@@ -104,6 +107,20 @@ BOOL DeleteFileW(LPCWSTR fileName);
 // Deletes an empty folder (145 when it is not), or a link that leads to a folder, which
 // Windows keeps as a folder entry; a read-only folder gives 5, anything else 267.
 BOOL RemoveDirectoryW(LPCWSTR pathName);
+
+// Puts the replacement file in the replaced file's place with what the replaced one
+// carried: its owner, group and permissions (Windows' security) and its attributes.
+// Both must be files (5 otherwise, and for a read-only replaced file). When what was
+// carried cannot be set (only root may give a file away), the call fails with that
+// error and changes nothing, unless REPLACEFILE_IGNORE_MERGE_ERRORS lets it go on. A
+// failed rename gives 1175, both files keeping their names. No backup file and no
+// other flag (87).
+BOOL ReplaceFileW(LPCWSTR replacedFileName,
+                  LPCWSTR replacementFileName,
+                  LPCWSTR backupFileName,
+                  DWORD replaceFlags,
+                  LPVOID exclude,
+                  LPVOID reserved);
 
 namespace velorin::platform {
 
