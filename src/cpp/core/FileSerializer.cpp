@@ -438,6 +438,33 @@ Error copyPermissions(const FilePath& from, const FilePath& to)
    return error;
 }
 
+// What a file carries in its attributes that its new contents keep.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The replacement takes the target's place with what the target carried: its
+// attributes, set here, and its security (on Windows its access list, elsewhere its
+// owner, group and permissions), which ReplaceFileW carries where it can.
+Error replaceFile(const FilePath& target, const FilePath& replacement)
+{
+   const std::wstring targetText = platform::win32EntryText(target.getAbsolutePathW());
+   const std::wstring replacementText = platform::win32EntryText(replacement.getAbsolutePathW());
+   const DWORD attributes = ::GetFileAttributesW(targetText.c_str());
+   const bool carried = attributes == INVALID_FILE_ATTRIBUTES || (attributes & kCarriedAttributes) == 0 ||
+                        ::SetFileAttributesW(replacementText.c_str(), attributes & kCarriedAttributes);
+   if (carried && ::ReplaceFileW(targetText.c_str(), replacementText.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                 nullptr, nullptr))
+      return Success();
+   const DWORD code = ::GetLastError();
+   // Windows had moved the target away when the replacement failed to follow: the name
+   // is free, and the new contents take it as they stand.
+   if (carried && (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2))
+      return replacement.move(target, FilePath::MoveDirect);
+   Error error = systemError(static_cast<int>(code), ERROR_LOCATION);
+   error.addProperty("path", replacement);
+   error.addProperty("target-path", target);
+   return error;
+}
+
 Error writeInPlace(const FilePath& filePath, bool truncate, const ContentWriter& writeContents)
 {
    std::shared_ptr<std::ostream> stream;
@@ -481,8 +508,9 @@ Error replaceContents(const FilePath& filePath, const ContentWriter& writeConten
       error = writeContents(*stream);
    stream.reset();
    if (!error)
-      error = temporary.move(target, FilePath::MoveDirect);
-   if (error)
+      error = targetExists ? replaceFile(target, temporary) : temporary.move(target, FilePath::MoveDirect);
+   // Once the old contents are gone, the new ones are kept wherever they stand.
+   if (error && (!targetExists || hasEntry(target)))
    {
       Error removeError = temporary.removeIfExists();
       if (removeError)

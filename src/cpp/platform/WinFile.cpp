@@ -1,5 +1,5 @@
-// WinFile.cpp: CreateFileW with Windows share modes, attributes, copy and move, over
-// POSIX files.
+// WinFile.cpp: CreateFileW with Windows share modes, attributes, copy, move, replacement
+// and deletion, over POSIX files.
 //
 // Share modes are kept with open-file-description locks, which conflict between any
 // two descriptions (in this process or another) and vanish with the last descriptor,
@@ -129,6 +129,12 @@ bool isFolder(const std::string& path)
    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The read-only attribute: the owner may not write. A link carries none of its own.
+bool isReadOnly(const struct stat& status)
+{
+   return !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
 std::string parentOf(const std::string& path)
 {
    std::size_t end = path.size();
@@ -250,16 +256,19 @@ DWORD win32ErrorFromOpen(int nativeError, const std::string& path)
    return velorin::platform::win32ErrorFromNativeForPath(nativeError, path);
 }
 
-// Only a regular file is opened; a folder gives 5, as on Windows. The descriptor was
-// opened without waiting, so that a FIFO could not hold the caller; a file is read and
-// written with blocking calls again.
-DWORD admitOpenedEntry(int fd)
+// Only a regular file is opened; a folder gives 5, as on Windows, and so does a
+// read-only file that was there before to a writer, whom the permissions alone would
+// let in when it is root. The descriptor was opened without waiting, so that a FIFO
+// could not hold the caller; a file is read and written with blocking calls again.
+DWORD admitOpenedEntry(int fd, bool writesExistingFile)
 {
    struct stat status;
    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode))
       return ERROR_ACCESS_DENIED;
    if (!S_ISREG(status.st_mode))
       return kNotADiskFile;
+   if (writesExistingFile && isReadOnly(status))
+      return ERROR_ACCESS_DENIED;
    const int flags = ::fcntl(fd, F_GETFL);
    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
       return velorin::platform::win32ErrorFromErrno(errno);
@@ -335,7 +344,7 @@ OpenResult openWithSharing(const std::string& path, DWORD access, DWORD shareMod
    }
    DescriptorGuard guard(fd);
 
-   result.error = admitOpenedEntry(fd);
+   result.error = admitOpenedEntry(fd, used.write && result.existed);
    if (result.error != ERROR_SUCCESS)
       return result;
 
@@ -440,6 +449,30 @@ DWORD storedAttributes(const std::string& path, const struct stat& status)
    return found == s_storedAttributes.end() ? 0 : found->second;
 }
 
+DWORD storeAttributes(const std::string& path, const struct stat& status, DWORD attributes)
+{
+   const DWORD stored = attributes & kStoredAttributes;
+   if (::lsetxattr(path.c_str(), kAttributesName, &stored, sizeof(stored), 0) != 0)
+   {
+      if (errno != ENOTSUP && errno != EPERM)
+         return velorin::platform::win32ErrorFromErrno(errno);
+      std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
+      s_storedAttributes[{status.st_dev, status.st_ino}] = stored;
+   }
+   return ERROR_SUCCESS;
+}
+
+// A file whose last name is gone takes its attributes along; its inode number may
+// come back for another file.
+void forgetStoredAttributes(const struct stat& status)
+{
+   if (S_ISDIR(status.st_mode) || status.st_nlink <= 1)
+   {
+      std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
+      s_storedAttributes.erase({status.st_dev, status.st_ino});
+   }
+}
+
 DWORD attributesOf(const std::string& path)
 {
    struct stat status;
@@ -460,7 +493,7 @@ DWORD attributesOf(const std::string& path)
    {
       attributes |= FILE_ATTRIBUTE_DIRECTORY;
    }
-   if ((status.st_mode & S_IWUSR) == 0)
+   if (isReadOnly(status))
       attributes |= FILE_ATTRIBUTE_READONLY;
 
    const std::string name = nameOf(path);
@@ -480,6 +513,31 @@ DWORD attributesOfPath(LPCWSTR fileName)
       return INVALID_FILE_ATTRIBUTES;
    }
    return attributesOf(path);
+}
+
+// Gives a file what another carried: its owner and group (the group alone where only
+// root may give a file away), its permissions and its attributes. The first error of
+// what could not be given, or ERROR_SUCCESS.
+DWORD carryOver(const std::string& from, const struct stat& old, const std::string& to, const struct stat& fresh)
+{
+   DWORD error = ERROR_SUCCESS;
+   const auto keepFirst = [&error](DWORD e) {
+      if (error == ERROR_SUCCESS)
+         error = e;
+   };
+   if ((fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) && ::chown(to.c_str(), old.st_uid, old.st_gid) != 0)
+   {
+      keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+      if (fresh.st_gid != old.st_gid && ::chown(to.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0)
+         keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+   }
+   // After the owner: giving a file away clears its set-id bits.
+   if (::chmod(to.c_str(), old.st_mode & 07777) != 0)
+      keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+   const DWORD attributes = storedAttributes(from, old);
+   if (attributes != storedAttributes(to, fresh))
+      keepFirst(storeAttributes(to, fresh, attributes));
+   return error;
 }
 
 } // namespace
@@ -533,6 +591,26 @@ HANDLE CreateFileW(LPCWSTR fileName,
    const bool reportsExisting = creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS;
    SetLastError(reportsExisting && opened.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
    return handle;
+}
+
+BOOL DeleteFileW(LPCWSTR fileName)
+{
+   if (velorin::platform::consumeArmedFailure("DeleteFileW"))
+      return FALSE;
+   const std::string path = toNativePath(fileName);
+   struct stat status;
+   if (path.empty() || ::lstat(path.c_str(), &status) != 0)
+      return fail(lstatError(path));
+   if (endsInSeparator(fileName) && isPlainFile(path))
+      return fail(ERROR_INVALID_NAME);
+   // Folders, links to folders among them, go with RemoveDirectoryW.
+   if (S_ISDIR(status.st_mode) || (S_ISLNK(status.st_mode) && isFolder(path)) || isReadOnly(status))
+      return fail(ERROR_ACCESS_DENIED);
+   if (::unlink(path.c_str()) != 0)
+      return fail(velorin::platform::win32ErrorFromNativeForPath(errno, path));
+   forgetStoredAttributes(status);
+   SetLastError(ERROR_SUCCESS);
+   return TRUE;
 }
 
 DWORD GetFileAttributesW(LPCWSTR fileName)
@@ -663,8 +741,8 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
       }
       if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
          return fail(ERROR_ALREADY_EXISTS);
-      // Windows replaces files only, and never with a folder.
-      if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode))
+      // Windows replaces files only, never with a folder, and never a read-only one.
+      if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode) || isReadOnly(target))
          return fail(ERROR_ACCESS_DENIED);
       // Replacing another link of the same file leaves the file under the target name
       // alone; rename would leave both names.
@@ -696,6 +774,62 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
    return TRUE;
 }
 
+BOOL RemoveDirectoryW(LPCWSTR pathName)
+{
+   if (velorin::platform::consumeArmedFailure("RemoveDirectoryW"))
+      return FALSE;
+   const std::string path = toNativePath(pathName);
+   struct stat status;
+   if (path.empty() || ::lstat(path.c_str(), &status) != 0)
+      return fail(lstatError(path));
+   const bool linkToFolder = S_ISLNK(status.st_mode) && isFolder(path);
+   if (!S_ISDIR(status.st_mode) && !linkToFolder)
+      return fail(ERROR_DIRECTORY);
+   if (isReadOnly(status))
+      return fail(ERROR_ACCESS_DENIED);
+   // The link goes, never the folder it leads to.
+   if ((linkToFolder ? ::unlink(path.c_str()) : ::rmdir(path.c_str())) != 0)
+      return fail(velorin::platform::win32ErrorFromNativeForPath(errno, path));
+   forgetStoredAttributes(status);
+   SetLastError(ERROR_SUCCESS);
+   return TRUE;
+}
+
+BOOL ReplaceFileW(LPCWSTR replacedFileName,
+                  LPCWSTR replacementFileName,
+                  LPCWSTR backupFileName,
+                  DWORD replaceFlags,
+                  LPVOID exclude,
+                  LPVOID reserved)
+{
+   if (velorin::platform::consumeArmedFailure("ReplaceFileW"))
+      return FALSE;
+   if (backupFileName != nullptr || exclude != nullptr || reserved != nullptr ||
+       (replaceFlags & ~REPLACEFILE_IGNORE_MERGE_ERRORS) != 0)
+      return fail(ERROR_INVALID_PARAMETER);
+   if (endsInSeparator(replacedFileName) || endsInSeparator(replacementFileName))
+      return fail(ERROR_INVALID_NAME);
+   const std::string replaced = toNativePath(replacedFileName);
+   const std::string replacement = toNativePath(replacementFileName);
+   struct stat old;
+   if (replaced.empty() || ::lstat(replaced.c_str(), &old) != 0)
+      return fail(lstatError(replaced));
+   struct stat fresh;
+   if (replacement.empty() || ::lstat(replacement.c_str(), &fresh) != 0)
+      return fail(lstatError(replacement));
+   if (!S_ISREG(old.st_mode) || !S_ISREG(fresh.st_mode) || isReadOnly(old))
+      return fail(ERROR_ACCESS_DENIED);
+
+   const DWORD error = carryOver(replaced, old, replacement, fresh);
+   if (error != ERROR_SUCCESS && (replaceFlags & REPLACEFILE_IGNORE_MERGE_ERRORS) == 0)
+      return fail(error);
+   if (::rename(replacement.c_str(), replaced.c_str()) != 0)
+      return fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
+   forgetStoredAttributes(old);
+   SetLastError(ERROR_SUCCESS);
+   return TRUE;
+}
+
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
 {
    if (velorin::platform::consumeArmedFailure("SetFileAttributesW"))
@@ -712,14 +846,9 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
       if ((writable & 07777) != (status.st_mode & 07777) && ::chmod(path.c_str(), writable & 07777) != 0)
          return fail(velorin::platform::win32ErrorFromErrno(errno));
    }
-   const DWORD stored = fileAttributes & kStoredAttributes;
-   if (::lsetxattr(path.c_str(), kAttributesName, &stored, sizeof(stored), 0) != 0)
-   {
-      if (errno != ENOTSUP && errno != EPERM)
-         return fail(velorin::platform::win32ErrorFromErrno(errno));
-      std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-      s_storedAttributes[{status.st_dev, status.st_ino}] = stored;
-   }
+   const DWORD error = storeAttributes(path, status, fileAttributes);
+   if (error != ERROR_SUCCESS)
+      return fail(error);
    return TRUE;
 }
 

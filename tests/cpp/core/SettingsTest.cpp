@@ -42,14 +42,16 @@ protected:
    }
 
    // How often the file was replaced while the action ran: each write of the settings
-   // moves a fresh file into place once.
+   // puts a fresh file into place once, moved there the first time and replacing the
+   // old file after that.
    template <typename Action>
    long writesDuring(Action action) const
    {
       platform::startRecordingCalls();
       action();
       const std::vector<std::string> calls = platform::takeRecordedCalls();
-      return std::count(calls.begin(), calls.end(), "MoveFileExW");
+      return std::count_if(calls.begin(), calls.end(),
+                           [](const std::string& call) { return call == "MoveFileExW" || call == "ReplaceFileW"; });
    }
 
    testing::ScratchFolder folder_{"settings-test-%%%%-%%%%"};
@@ -303,7 +305,7 @@ TEST_F(SettingsTest, ANameTheFileCannotHoldIsRefusedAndChangesNothing)
    }
 }
 
-#ifndef _WIN32 // the failed move is armed in the Linux stand-ins
+#ifndef _WIN32 // the failed replacement is armed in the Linux stand-ins
 TEST_F(SettingsTest, AFailedWriteIsLoggedAndKeepsTheValues)
 {
    const FilePath path = fileWith("a=\"old\"\n");
@@ -311,7 +313,7 @@ TEST_F(SettingsTest, AFailedWriteIsLoggedAndKeepsTheValues)
    ASSERT_FALSE(settings.initialize(path));
    {
       const auto log = testing::captureLog();
-      platform::failNext("MoveFileExW", ERROR_DISK_FULL);
+      platform::failNext("ReplaceFileW", ERROR_DISK_FULL);
       settings.set("a", "new");
       const std::vector<std::string> lines = log->lines();
       ASSERT_EQ(1u, lines.size());

@@ -198,7 +198,8 @@ public:
    // Renames, replacing a target file. With MoveCrossDevice a move to another volume
    // falls back to copy and remove; the source is kept unless every entry arrived.
    Error move(const FilePath& targetPath, MoveType type = MoveCrossDevice) const;
-   // A folder goes with everything below it; a missing path is success.
+   // A folder goes with everything below it, read-only entries included; a link goes
+   // alone, never what it leads to; a missing path is success.
    Error remove() const;
    Error removeIfExists() const;
 
