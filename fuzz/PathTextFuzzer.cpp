@@ -5,7 +5,8 @@
 //     (separator first, drive, network name) nor outside the base once normalised, and
 //     is then the base joined with the text; a refused child is the base itself;
 //   - containment agrees with an element-by-element comparison written here, and the
-//     normal form agrees with a plain one written here;
+//     normal form agrees with a plain one written here, in which ".." climbs above
+//     neither a root directory nor the share after a network name;
 //   - normalising twice gives what normalising once gave, unless the first time made a
 //     relative path rooted;
 //   - "~" and "~/..." resolve against the home path given, other text against the
@@ -67,6 +68,12 @@ struct Elements
       return (rootName.empty() ? 0 : 1) + (rootDirectory ? 1 : 0);
    }
 
+   // The first name after a network name and its root directory is its share.
+   bool hasShare() const
+   {
+      return rootName.size() > 2 && rootName[0] == '/' && rootDirectory && !names.empty();
+   }
+
    std::string text() const
    {
       std::string result = rootName + (rootDirectory ? "/" : "");
@@ -115,7 +122,9 @@ Elements split(const std::string& path)
 }
 
 // "." dropped but as the very first or the last element, a name followed by ".."
-// dropped with it; "." when nothing is left of a path that was not empty.
+// dropped with it; "." when nothing is left of a path that was not empty. A share
+// stays whatever it holds, and a ".." with nothing above it but the root is dropped
+// when the path has a root directory.
 Elements normal(const Elements& path)
 {
    Elements result;
@@ -123,16 +132,27 @@ Elements normal(const Elements& path)
    result.rootDirectory = path.rootDirectory;
    const std::size_t rootCount = path.rootCount();
    const std::size_t total = rootCount + path.names.size();
+   const std::size_t share = path.hasShare() ? 1 : 0;
    for (std::size_t j = 0; j < path.names.size(); ++j)
    {
       const std::string& name = path.names[j];
       const std::size_t i = rootCount + j;
+      if (j < share)
+      {
+         result.names.push_back(name);
+         continue;
+      }
       if (name == "." && i != 0 && i + 1 != total)
          continue;
-      if (name == ".." && !result.names.empty() && result.names.back() != "." && result.names.back() != "..")
+      if (name == "..")
       {
-         result.names.pop_back();
-         continue;
+         if (result.names.size() > share && result.names.back() != "." && result.names.back() != "..")
+         {
+            result.names.pop_back();
+            continue;
+         }
+         if (path.rootDirectory)
+            continue;
       }
       result.names.push_back(name);
    }

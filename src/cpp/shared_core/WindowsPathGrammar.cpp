@@ -28,38 +28,7 @@ bool isDotOrDotDot(std::basic_string_view<Unit> name)
 template <typename Unit>
 RootParts splitRootOf(std::basic_string_view<Unit> path)
 {
-   RootParts root;
-   const std::size_t size = path.size();
-   if (size == 0)
-      return root;
-
-   if (size >= 2 && isSeparator(path[0]) && isSeparator(path[1]) && (size == 2 || !isSeparator(path[2])))
-   {
-      // Exactly two leading separators: a network name up to the next separator.
-      std::size_t end = 2;
-      while (end < size && !isSeparator(path[end]))
-         ++end;
-      root.nameSize = end;
-   }
-   else if (!isSeparator(path[0]))
-   {
-      // A first name ending in ':' is a root name, as a drive is.
-      std::size_t end = 0;
-      while (end < size && path[end] != Unit(':') && !isSeparator(path[end]))
-         ++end;
-      if (end < size && path[end] == Unit(':'))
-         root.nameSize = end + 1;
-   }
-
-   std::size_t position = root.nameSize;
-   if (position < size && isSeparator(path[position]))
-   {
-      root.hasDirectory = true;
-      while (position < size && isSeparator(path[position]))
-         ++position;
-   }
-   root.relativeStart = position;
-   return root;
+   return platform::readWin32PathRoot(path);
 }
 
 template <typename Unit>
@@ -337,7 +306,9 @@ std::wstring lexicallyNormal(std::wstring_view path)
       return std::wstring();
 
    const RootParts root = splitRoot(path);
-   const std::size_t rootElements = (root.nameSize > 0 ? 1 : 0) + (root.hasDirectory ? 1 : 0);
+   // The root's elements, the share included, stay whatever they hold.
+   const std::size_t floorElements =
+      (root.nameSize > 0 ? 1 : 0) + (root.hasDirectory ? 1 : 0) + (root.hasShare() ? 1 : 0);
    const std::vector<std::wstring_view> elements = elementsOf(path);
 
    std::vector<std::wstring_view> kept;
@@ -345,13 +316,24 @@ std::wstring lexicallyNormal(std::wstring_view path)
    for (std::size_t i = 0; i < elements.size(); ++i)
    {
       const std::wstring_view element = elements[i];
+      if (i < floorElements)
+      {
+         kept.push_back(element);
+         continue;
+      }
       if (element == kDot && i != 0 && i + 1 != elements.size())
          continue;
-      // ".." takes away the name before it; never a root, ".", or another "..".
-      if (element == kDotDot && kept.size() > rootElements && kept.back() != kDot && kept.back() != kDotDot)
+      if (element == kDotDot)
       {
-         kept.pop_back();
-         continue;
+         // ".." takes away the name before it; never ".", another "..", or the root,
+         // above which it is nothing when the path is rooted.
+         if (kept.size() > floorElements && kept.back() != kDot && kept.back() != kDotDot)
+         {
+            kept.pop_back();
+            continue;
+         }
+         if (kept.size() == floorElements && root.hasDirectory)
+            continue;
       }
       kept.push_back(element);
    }

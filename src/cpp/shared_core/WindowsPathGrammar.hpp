@@ -6,7 +6,9 @@
 //     name (//server, \\server);
 //   - a root directory is the separator run after the root name (or at the start);
 //   - then names between separator runs, and a trailing separator after a name
-//     counts as a final "." element.
+//     counts as a final "." element;
+//   - ".." never climbs above a root directory, nor above the share that follows a
+//     network name (platform/Win32PathRoot.hpp, which the file system's text follows too).
 // Elements compare as plain UTF-16 strings, but for the separators of a network name;
 // the root directory always compares as "/".
 // Results built here use '/' as their separator.
@@ -16,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include <platform/Win32PathRoot.hpp>
+
 namespace velorin::core::windows_path {
 
 inline bool isSeparator(wchar_t c)
@@ -23,12 +27,7 @@ inline bool isSeparator(wchar_t c)
    return c == L'/' || c == L'\\';
 }
 
-struct RootParts
-{
-   std::size_t nameSize = 0;          // the root name is path[0, nameSize)
-   bool hasDirectory = false;
-   std::size_t relativeStart = 0;     // where the names after the root begin
-};
+using RootParts = platform::Win32PathRoot;
 
 RootParts splitRoot(std::wstring_view path);
 // The readings of a root and of a path's end also take plain ASCII text held as bytes.
