@@ -4,9 +4,10 @@
 //   - a child completed inside a base is accepted exactly when it is neither rooted
 //     (separator first, drive, network name) nor outside the base once normalised, and
 //     is then the base joined with the text; a refused child is the base itself;
-//   - containment agrees with an element-by-element comparison written here, and the
-//     normal form agrees with a plain one written here, in which ".." climbs above
-//     neither a root directory nor the share after a network name;
+//   - containment agrees with an element-by-element comparison written here, relative
+//     paths read from the working directory, and the normal form agrees with a plain
+//     one written here, in which ".." climbs above neither a root directory nor the
+//     share after a network name;
 //   - normalising twice gives what normalising once gave, unless the first time made a
 //     relative path rooted;
 //   - "~" and "~/..." resolve against the home path given, other text against the
@@ -178,7 +179,37 @@ std::vector<std::string> sequence(const Elements& path)
    return all;
 }
 
-bool within(const Elements& path, const Elements& scope)
+const std::string& workingDirectory()
+{
+   static const std::string s_directory = [] {
+      std::vector<char> buffer(4096);
+      check(::getcwd(buffer.data(), buffer.size()) != nullptr);
+      return std::string(buffer.data());
+   }();
+   return s_directory;
+}
+
+bool isAbsolute(const Elements& path)
+{
+   return !path.rootName.empty() && path.rootDirectory;
+}
+
+// A path that lacks a root name or a root directory, read from the working directory.
+Elements completed(const Elements& path)
+{
+   if (isAbsolute(path))
+      return path;
+   const Elements here = split(workingDirectory());
+   Elements result;
+   result.rootName = path.rootName.empty() ? here.rootName : path.rootName;
+   result.rootDirectory = path.rootDirectory || here.rootDirectory;
+   if (!path.rootDirectory)
+      result.names = here.names;
+   result.names.insert(result.names.end(), path.names.begin(), path.names.end());
+   return result;
+}
+
+bool lexicallyWithin(const Elements& path, const Elements& scope)
 {
    if (path == scope)
       return true;
@@ -190,11 +221,20 @@ bool within(const Elements& path, const Elements& scope)
    const std::vector<std::string> scopeSequence = sequence(normalScope);
    for (std::size_t i = 0;; ++i)
    {
-      if (i == scopeSequence.size() || scopeSequence[i] == ".")
+      if (i == scopeSequence.size() || (scopeSequence[i] == "." && i + 1 == scopeSequence.size()))
          return true;
       if (i == pathSequence.size() || pathSequence[i] != scopeSequence[i])
          return false;
    }
+}
+
+// An empty path is no path: it is not completed, and every path is within it.
+bool within(const Elements& path, const Elements& scope)
+{
+   const Elements none;
+   if (path == none || scope == none || (isAbsolute(path) && isAbsolute(scope)))
+      return lexicallyWithin(path, scope);
+   return lexicallyWithin(completed(path), completed(scope));
 }
 
 Elements joined(const Elements& base, const Elements& relative)
@@ -291,16 +331,6 @@ void checkContainment(const std::string& pathText, const std::string& scopeText)
    check(path.isWithin(path) && path.isWithin(FilePath()));
    check(path.getLexicallyNormalPath() == (pathText.empty() ? std::string() : normal(split(pathText)).text()));
    checkNormal(pathText);
-}
-
-const std::string& workingDirectory()
-{
-   static const std::string s_directory = [] {
-      std::vector<char> buffer(4096);
-      check(::getcwd(buffer.data(), buffer.size()) != nullptr);
-      return std::string(buffer.data());
-   }();
-   return s_directory;
 }
 
 void checkAlias(const std::string& homeText, const std::string& text)

@@ -293,7 +293,13 @@ bool isWithin(std::wstring_view path, std::wstring_view scope)
    std::wstring_view scopeElement;
    while (true)
    {
-      if (!scopeCursor.next(scopeElement) || scopeElement == kDot)
+      if (!scopeCursor.next(scopeElement))
+         return true;
+      // The final "." of a trailing separator is the folder itself; a "." that leads a
+      // relative scope is a name to match like any other.
+      ElementCursor rest = scopeCursor;
+      std::wstring_view following;
+      if (scopeElement == kDot && !rest.next(following))
          return true;
       if (!pathCursor.next(pathElement) || !sameElement(pathElement, scopeElement))
          return false;

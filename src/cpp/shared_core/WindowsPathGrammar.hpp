@@ -89,6 +89,7 @@ std::wstring complete(std::wstring_view path, std::wstring_view base);
 void append(std::wstring& path, std::wstring_view element);
 
 // path inside scope (or equal to it), lexically; everything is inside an empty scope.
+// Relative texts compare as they stand: completing them first is the caller's part.
 bool isWithin(std::wstring_view path, std::wstring_view scope);
 
 } // namespace velorin::core::windows_path

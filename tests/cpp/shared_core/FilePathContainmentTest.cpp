@@ -1,5 +1,5 @@
 // FilePathContainmentTest.cpp: children and containment as the file system reads them:
-// roots that ".." never climbs above.
+// relative paths from the working directory, and roots that ".." never climbs above.
 #include <shared_core/FilePath.hpp>
 
 #include <algorithm>
@@ -34,6 +34,15 @@ void expectRefused(const FilePath& base, const std::string& text)
    EXPECT_EQ(expected, error.getProperties());
 }
 
+void expectAccepted(const FilePath& base, const std::string& text)
+{
+   FilePath child;
+   const Error error = base.completeChildPath(text, child);
+   ASSERT_FALSE(error) << error.asString();
+   EXPECT_EQ(base.completePath(text), child);
+   EXPECT_TRUE(child.isWithin(base));
+}
+
 // Runs in a scratch folder made the working directory, so that relative paths name
 // known places.
 class FilePathContainmentTest : public ::testing::Test
@@ -49,6 +58,74 @@ protected:
    RestoreCurrentPathScope restore_{FilePath(boost::filesystem::current_path().string()), ERROR_LOCATION};
    std::string here_;
 };
+
+TEST_F(FilePathContainmentTest, ChildrenOfRelativeAndAbsoluteBasesStayInside)
+{
+   const struct
+   {
+      const char* text;
+      bool inside;
+   } texts[] = {
+      {"a.txt", true},
+      {"sub/a.txt", true},
+      {"x/../y", true},
+      {"../secret", false},
+      {"../../etc/passwd", false},
+      {"x/../../y", false},
+   };
+   for (const char* base : {"./uploads", "uploads", "C:/srv/uploads", "/srv/uploads"})
+   {
+      for (const auto& t : texts)
+      {
+         SCOPED_TRACE(std::string(t.text) + " below " + base);
+         if (t.inside)
+            expectAccepted(FilePath(base), t.text);
+         else
+            expectRefused(FilePath(base), t.text);
+      }
+   }
+
+   // The child is the completed text, nothing normalised.
+   FilePath child;
+   ASSERT_FALSE(FilePath("./uploads").completeChildPath("a.txt", child));
+   EXPECT_EQ(here_ + "/./uploads/a.txt", child.getAbsolutePath());
+}
+
+TEST_F(FilePathContainmentTest, RelativePathsAreWithinWhatTheyNameFromTheWorkingDirectory)
+{
+   const struct
+   {
+      std::string path;
+      std::string scope;
+      bool within;
+   } cases[] = {
+      {"/etc/passwd", "./uploads", false},
+      {"/etc/passwd", "./", false},
+      {"C:/Windows/win.ini", "./", false},
+      {"../secret", ".", false},
+      {"../secret", "./", false},
+      {"uploads/../../secret", "uploads", false},
+      {here_ + "/secret", "./uploads", false},
+      {"a.txt", ".", true},
+      {"a.txt", "./", true},
+      {"uploads/a.txt", "uploads", true},
+      {"./uploads/a.txt", "uploads", true},
+      {"uploads/a.txt", "./uploads", true},
+      {"uploads/x/../a.txt", "./uploads/", true},
+      {here_ + "/uploads/a.txt", "uploads", true},
+      {"uploads/a.txt", here_ + "/uploads", true},
+      {"./uploads", "uploads", true},
+      {"uploads", "uploads", true},
+      {"anything", "", true},
+   };
+   for (const auto& c : cases)
+      EXPECT_EQ(c.within, FilePath(c.path).isWithin(FilePath(c.scope))) << c.path << " in " << c.scope;
+
+   // The aliased form takes the part below the home from the same completed paths.
+   EXPECT_EQ("~/docs/a.txt", FilePath::createAliasedPath(FilePath("home/docs/a.txt"), FilePath(here_ + "/home")));
+   EXPECT_EQ("~/a", FilePath::createAliasedPath(FilePath(here_ + "/home/a"), FilePath("./home")));
+   EXPECT_EQ("elsewhere/a", FilePath::createAliasedPath(FilePath("elsewhere/a"), FilePath(here_ + "/home")));
+}
 
 // One reading of the root for the path value and for the text the file system gets:
 // ".." climbs above neither a drive's root directory nor a network share, while a

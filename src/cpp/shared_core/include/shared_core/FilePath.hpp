@@ -93,7 +93,8 @@ public:
    // Relative to parentPath after normalising both: "." when equal, "" when there is
    // no relative path (other drive), leading ".." when outside it.
    std::string getRelativePath(const FilePath& parentPath) const;
-   // Lexical and case-sensitive; every path is within the empty path.
+   // Lexical and case-sensitive, with relative paths completed against the working
+   // directory first; every path is within the empty path.
    bool isWithin(const FilePath& scopePath) const;
    // True when the text has a root name or a root directory: /x, C:, C:x, //server/share.
    static bool isRootPath(const std::string& path);
