@@ -2,8 +2,10 @@
 // picks a check over paths built from a small alphabet of roots, names, dots and
 // separators, or over the input's own bytes:
 //   - a child completed inside a base is accepted exactly when it is neither rooted
-//     (separator first, drive, network name) nor outside the base once normalised, and
-//     is then the base joined with the text; a refused child is the base itself;
+//     (separator first, drive, network name), nor outside the base once normalised,
+//     nor holding a name Windows reads as another entry (a device, a ':', a name
+//     ending in a space or a dot), and is then the base joined with the text; a
+//     refused child is the base itself;
 //   - containment agrees with an element-by-element comparison written here, relative
 //     paths read from the working directory, and the normal form agrees with a plain
 //     one written here, in which ".." climbs above neither a root directory nor the
@@ -13,6 +15,7 @@
 //   - "~" and "~/..." resolve against the home path given, other text against the
 //     working directory.
 // Nothing touches the file system but reading the working directory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -237,6 +240,31 @@ bool within(const Elements& path, const Elements& scope)
    return lexicallyWithin(completed(path), completed(scope));
 }
 
+// Windows opens a device for such a name in any folder, whatever follows its first dot
+// and with spaces before it, and drops the spaces and dots that end a name.
+bool readsAsAnotherEntry(const std::string& name)
+{
+   if (name.empty() || name == "." || name == "..")
+      return false;
+   if (name.back() == ' ' || name.back() == '.')
+      return true;
+   std::string device = name.substr(0, name.find('.'));
+   while (!device.empty() && device.back() == ' ')
+      device.pop_back();
+   for (char& c : device)
+      c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+   for (const char* fixed : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+   {
+      if (device == fixed)
+         return true;
+   }
+   if (device.compare(0, 3, "COM") != 0 && device.compare(0, 3, "LPT") != 0)
+      return false;
+   const std::string number = device.substr(std::min<std::size_t>(3, device.size()));
+   return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+          number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 Elements joined(const Elements& base, const Elements& relative)
 {
    Elements result = base;
@@ -250,7 +278,9 @@ std::string pick(FuzzedDataProvider& provider, const char* const (&choices)[N])
    return choices[provider.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
 }
 
-const char* const kNames[] = {"a", "b", "A", "ab", ".", "..", "...", ".a", "a.", "~", "x y", "\xc3\xa9", "\xf0\x9f\x98\x80"};
+const char* const kNames[] = {"a",    "b",     "A",        "ab",      ".",           "..",     "...",
+                              ".a",   "a.",    "~",        "x y",     "\xc3\xa9",    "\xf0\x9f\x98\x80", "nul",
+                              "Com1", "aux .b", "LPT\xc2\xb9", "con-x",   "b "};
 const char* const kSeparators[] = {"/", "\\", "//", "\\/"};
 const char* const kAbsoluteRoots[] = {"C:/", "c:\\", "D:/", "//srv/", "\\\\srv\\"};
 const char* const kAnyRoots[] = {"", "", "", "", "C:", "D:", "C:/", "D:\\", "/", "\\", "//srv/", "\\\\srv\\"};
@@ -314,11 +344,13 @@ void checkChild(const std::string& baseText, const std::string& text)
       check(error.isError());
       return;
    }
-   const Elements expected = joined(split(baseText), split(pathText));
+   const Elements relative = split(pathText);
+   bool anotherEntry = pathText.find(':') != std::string::npos;
+   for (const std::string& name : relative.names)
+      anotherEntry = anotherEntry || readsAsAnotherEntry(name);
+   const Elements expected = joined(split(baseText), relative);
    const bool inside = within(expected, split(baseText));
-   // A ':' further on may start a root name (as in "ab:c"); such text may be refused.
-   if (pathText.find(':') == std::string::npos || !inside)
-      check(error.isError() == !inside);
+   check(error.isError() == (anotherEntry || !inside));
    if (!error)
       check(split(child.getAbsolutePath()) == expected);
 }

@@ -155,9 +155,10 @@ Error FilePath::completeChildPath(const std::string& path, FilePath& childPath) 
       return Success();
    }
 
+   // Rooted text leaves the folder, and so does a name Windows reads as another entry.
    const std::wstring text = toWide(path);
    const grammar::RootParts root = grammar::splitRoot(text);
-   if (!root.hasDirectory && root.nameSize == 0)
+   if (!root.hasDirectory && root.nameSize == 0 && !grammar::readsAsAnotherEntry(text))
    {
       // The child compares with this path completed as the file system completes it,
       // so that a relative base neither lets ".." out nor shuts its own children out.

@@ -3,6 +3,7 @@
 #include "WindowsPathGrammar.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace velorin::core::windows_path {
@@ -126,6 +127,40 @@ std::vector<std::wstring_view> elementsOf(std::wstring_view path)
    while (cursor.next(element))
       elements.push_back(element);
    return elements;
+}
+
+// Letters compare without case; spelled holds upper-case ASCII.
+bool equalsIgnoringAsciiCase(std::wstring_view name, std::string_view spelled)
+{
+   if (name.size() != spelled.size())
+      return false;
+   for (std::size_t i = 0; i < name.size(); ++i)
+   {
+      const wchar_t unit = name[i] >= L'a' && name[i] <= L'z' ? name[i] - (L'a' - L'A') : name[i];
+      if (unit != static_cast<wchar_t>(spelled[i]))
+         return false;
+   }
+   return true;
+}
+
+// Windows opens a device for these names in any folder, whatever follows their first
+// dot and with spaces before it ("nul.txt", "CON .log"); COM and LPT also take the
+// superscript digits.
+bool isDeviceName(std::wstring_view name)
+{
+   std::wstring_view device = name.substr(0, name.find(L'.'));
+   while (!device.empty() && device.back() == L' ')
+      device.remove_suffix(1);
+   for (const std::string_view fixed : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+   {
+      if (equalsIgnoringAsciiCase(device, fixed))
+         return true;
+   }
+   if (device.size() != 4 || !(equalsIgnoringAsciiCase(device.substr(0, 3), "COM") ||
+                               equalsIgnoringAsciiCase(device.substr(0, 3), "LPT")))
+      return false;
+   const wchar_t digit = device[3];
+   return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
 }
 
 } // namespace
@@ -406,6 +441,24 @@ std::wstring_view parentPath(std::wstring_view path)
 std::string_view parentPath(std::string_view path)
 {
    return parentPathOf(path);
+}
+
+bool readsAsAnotherEntry(std::wstring_view path)
+{
+   const std::wstring_view names = path.substr(splitRoot(path).relativeStart);
+   if (names.find(L':') != std::wstring_view::npos)
+      return true;
+   for (std::size_t start = 0; start < names.size();)
+   {
+      std::size_t end = start;
+      while (end < names.size() && !isSeparator(names[end]))
+         ++end;
+      const std::wstring_view name = names.substr(start, end - start);
+      if (!name.empty() && !isDotOrDotDot(name) && (name.back() == L' ' || name.back() == L'.' || isDeviceName(name)))
+         return true;
+      start = end + 1;
+   }
+   return false;
 }
 
 RootParts splitRoot(std::wstring_view path)

@@ -92,4 +92,11 @@ void append(std::wstring& path, std::wstring_view element);
 // Relative texts compare as they stand: completing them first is the caller's part.
 bool isWithin(std::wstring_view path, std::wstring_view scope);
 
+// Whether Windows reads the names after the root as another entry than they spell: a
+// device in any folder (CON, nul.txt, "COM1 .log", LPT followed by a superscript
+// digit), a stream of a file (a ':' after the root), or a name whose ending spaces and
+// dots it drops, so that "a.txt." and "a.txt " are a.txt. "." and ".." are read as
+// steps, not names.
+bool readsAsAnotherEntry(std::wstring_view path);
+
 } // namespace velorin::core::windows_path

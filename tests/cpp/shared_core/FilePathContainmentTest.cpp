@@ -1,8 +1,10 @@
 // FilePathContainmentTest.cpp: children and containment as the file system reads them:
-// relative paths from the working directory, and roots that ".." never climbs above.
+// relative paths from the working directory, names that Windows reads as another
+// entry, and roots that ".." never climbs above.
 #include <shared_core/FilePath.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -125,6 +127,34 @@ TEST_F(FilePathContainmentTest, RelativePathsAreWithinWhatTheyNameFromTheWorking
    EXPECT_EQ("~/docs/a.txt", FilePath::createAliasedPath(FilePath("home/docs/a.txt"), FilePath(here_ + "/home")));
    EXPECT_EQ("~/a", FilePath::createAliasedPath(FilePath(here_ + "/home/a"), FilePath("./home")));
    EXPECT_EQ("elsewhere/a", FilePath::createAliasedPath(FilePath("elsewhere/a"), FilePath(here_ + "/home")));
+}
+
+// On Windows each of these reaches a device, a stream of a.txt, or keep.txt itself, so
+// a child must not be made of them; the check is the same on every platform.
+TEST_F(FilePathContainmentTest, NamesWindowsReadsAsAnotherEntryAreRefused)
+{
+   std::ofstream(generic((folder_ / "keep.txt").string())) << "kept";
+   const FilePath base(folder_.string());
+   for (const std::string refused : {"COM1", "sub/aux.log", "NUL", "CON", "con.txt", "CONIN$", "conout$",
+                                     "keep.txt.", "keep.txt ", "./a.txt:s", "./a.txt::$DATA", "COM\xC2\xB9",
+                                     "lpt\xC2\xB3.txt", "LPT1.log", "aux", "sub/nul/x", "Prn .log", "sub./a",
+                                     "sub /a", " ", "...", "x/..."})
+   {
+      SCOPED_TRACE(refused);
+      expectRefused(base, refused);
+   }
+   // Case does not make another entry: KEEP.TXT is keep.txt on Windows, in the folder.
+   for (const std::string accepted : {"a.b.txt", "sub/a", "con-notes.txt", "comma.txt", "KEEP.TXT", "com10",
+                                      "console", "aux data.txt", ".hidden", "./a", "a b.txt", "sub\\a"})
+   {
+      SCOPED_TRACE(accepted);
+      expectAccepted(base, accepted);
+   }
+
+   std::ifstream kept(generic((folder_ / "keep.txt").string()));
+   std::string text;
+   kept >> text;
+   EXPECT_EQ("kept", text);
 }
 
 // One reading of the root for the path value and for the text the file system gets:

@@ -59,26 +59,6 @@ std::string pathAfterPrefix(const Request& request, const std::string& prefix)
 
 namespace {
 
-// Windows opens a device for these names in any folder, whatever follows their first
-// dot and with spaces before it ("nul.txt", "CON .log"); COM and LPT also take the
-// superscript digits.
-const boost::regex& deviceName()
-{
-   static const boost::regex& expression =
-      *new boost::regex("(?:^|/)(?:CON|CONIN\\$|CONOUT\\$|PRN|AUX|NUL|(?:COM|LPT)(?:[0-9]|\xC2[\xB2\xB3\xB9]))"
-                        " *(?:\\.[^/]*)?(?:/|$)",
-                        boost::regex::perl | boost::regex::icase);
-   return expression;
-}
-
-// Windows drops the spaces and dots that end a name ("index.htm.", "css /"), so such a
-// name reaches another entry; the single-dot element is read lexically.
-const boost::regex& strippedEnding()
-{
-   static const boost::regex& expression = *new boost::regex("(?:^|/)(?:[^/]* |[^/]+\\.)(?:/|$)");
-   return expression;
-}
-
 // Whether the child, with its links followed, still lies within the root, its links
 // followed too. A child that does not exist yet is judged by the deepest part of it
 // that does; a link that leads nowhere is refused, since writing through it would
@@ -109,18 +89,19 @@ bool resolvesWithin(const FilePath& root, const FilePath& child)
 
 FilePath safeChildPath(const std::string& rootPath, const std::string& relativePath)
 {
-   // Besides '/', Windows reads '\' as a separator and ':' as the end of a drive or the
-   // start of a stream name; a NUL ends the name early.
-   static constexpr std::string_view kRefusedPathCharacters("\\:\0", 3);
+   // Besides '/', Windows reads '\' as a separator; a NUL ends the name early. Devices,
+   // streams and names Windows trims are the path type's own refusals.
+   static constexpr std::string_view kRefusedPathCharacters("\\\0", 2);
    if (boost::algorithm::starts_with(relativePath, "/") || relativePath.find("..") != std::string::npos ||
-       relativePath.find_first_of(kRefusedPathCharacters) != std::string::npos ||
-       boost::regex_search(relativePath, deviceName()) || boost::regex_search(relativePath, strippedEnding()))
+       relativePath.find_first_of(kRefusedPathCharacters) != std::string::npos)
       return FilePath();
 
    // The completed root, so that a relative root compares with the completed child.
    const FilePath root = FilePath(rootPath).completePath(std::string());
-   const FilePath child = root.completePath(relativePath);
-   return child.isWithin(root) && resolvesWithin(root, child) ? child : FilePath();
+   FilePath child;
+   if (root.completeChildPath(relativePath, child))
+      return FilePath();
+   return resolvesWithin(root, child) ? child : FilePath();
 }
 
 } // namespace velorin::core::http::util
