@@ -8,6 +8,8 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/regex.hpp>
 
+#include <platform/Win32Api.hpp>
+
 #include <core/http/Request.hpp>
 #include <core/http/Response.hpp>
 #include <core/http/Util.hpp>
@@ -59,6 +61,40 @@ std::string pathAfterPrefix(const Request& request, const std::string& prefix)
 
 namespace {
 
+bool isSeparator(wchar_t unit)
+{
+   return unit == L'/' || unit == L'\\';
+}
+
+// The deepest part of the child that exists, found walking down from the root one name
+// at a time and stopping at the first that is missing, so that the cost stays linear in
+// the text however deep it goes. One question each: the entry's attributes, which a
+// link answers for itself, whether its target exists or not. "." names no new entry.
+FilePath deepestExistingPart(const FilePath& root, const FilePath& child)
+{
+   const std::wstring text = child.getAbsolutePathW();
+   std::size_t existingEnd = root.getAbsolutePathW().size();
+   for (std::size_t start = existingEnd; start < text.size();)
+   {
+      if (isSeparator(text[start]))
+      {
+         ++start;
+         continue;
+      }
+      std::size_t end = start;
+      while (end < text.size() && !isSeparator(text[end]))
+         ++end;
+      if (end - start != 1 || text[start] != L'.')
+      {
+         if (::GetFileAttributesW(text.substr(0, end).c_str()) == INVALID_FILE_ATTRIBUTES)
+            break;
+         existingEnd = end;
+      }
+      start = end;
+   }
+   return FilePath(text.substr(0, existingEnd));
+}
+
 // Whether the child, with its links followed, still lies within the root, its links
 // followed too. A child that does not exist yet is judged by the deepest part of it
 // that does; a link that leads nowhere is refused, since writing through it would
@@ -70,14 +106,7 @@ bool resolvesWithin(const FilePath& root, const FilePath& child)
    try
    {
       const FilePath resolvedRoot(root.getCanonicalPath());
-      FilePath existing = child;
-      while (!existing.exists())
-      {
-         if (existing.isSymlink() || existing.getParent().isEmpty())
-            return false;
-         existing = existing.getParent();
-      }
-      return FilePath(existing.getCanonicalPath()).isWithin(resolvedRoot);
+      return FilePath(deepestExistingPart(root, child).getCanonicalPath()).isWithin(resolvedRoot);
    }
    catch (const std::exception&)
    {

@@ -46,7 +46,7 @@ std::string pathAfterPrefix(const Request& request, const std::string& prefix);
 // path not within the root), or that leads out of the root through a link: with links
 // followed in both, the child (or, when it does not exist yet, the deepest part of it
 // that does) must lie within the root. A link that leads nowhere is refused; links
-// that stay inside are followed.
+// that stay inside are followed. The cost is linear in the text, however deep it goes.
 FilePath safeChildPath(const std::string& rootPath, const std::string& relativePath);
 
 } // namespace util
