@@ -72,6 +72,15 @@ Error absoluteBase(std::wstring_view base, std::wstring& absolute, const ErrorLo
    return Success();
 }
 
+// Both texts have a root directory, and both a root name or neither: completing them
+// would give both the same drive, so they compare as they stand.
+bool rootedAlike(std::wstring_view path, std::wstring_view scope)
+{
+   const grammar::RootParts pathRoot = grammar::splitRoot(path);
+   const grammar::RootParts scopeRoot = grammar::splitRoot(scope);
+   return pathRoot.hasDirectory && scopeRoot.hasDirectory && (pathRoot.nameSize > 0) == (scopeRoot.nameSize > 0);
+}
+
 } // namespace
 
 std::shared_ptr<FilePath::Impl> FilePath::Impl::makeGeneric(std::string_view text)
@@ -342,7 +351,7 @@ bool FilePath::isRootPath(const std::string& path)
 bool FilePath::isWithin(const FilePath& scopePath) const
 {
    return Impl::withWideTexts(*impl_, *scopePath.impl_, [](std::wstring_view path, std::wstring_view scope) {
-      if (path.empty() || scope.empty() || (grammar::isAbsolute(path) && grammar::isAbsolute(scope)))
+      if (path.empty() || scope.empty() || rootedAlike(path, scope))
          return grammar::isWithin(path, scope);
       // Relative text names what it names from the working directory: "./uploads" is
       // no prefix of every relative path, and "uploads" holds its completed children.
