@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <platform/Win32PathMeaning.hpp>
+#include <platform/Win32PathRoot.hpp>
 #include <platform/win32/WinText.hpp>
 
 #include "FailureHook.hpp"
@@ -628,13 +629,19 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
       return fail(ERROR_INVALID_NAME);
    std::string path = velorin::platform::utf8FromUtf16(fileName, std::wcslen(fileName));
    std::replace(path.begin(), path.end(), '\\', '/');
-   // A drive and the separator after it are a root, which ".." never climbs above;
-   // "C:" alone or "C:name" is relative to the drive's working directory, which is
-   // the process's own here.
+   // A drive and the separator after it are a root, which ".." never climbs above, and
+   // so is a network name with its share; "C:" alone or "C:name" is relative to the
+   // drive's working directory, which is the process's own here.
    std::string root;
+   const velorin::platform::Win32PathRoot pathRoot = velorin::platform::readWin32PathRoot(std::string_view(path));
    const bool driveRoot = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
                           path[2] == '/';
-   if (driveRoot)
+   if (pathRoot.hasShare())
+   {
+      root = path.substr(0, pathRoot.floorEnd);
+      path.erase(0, pathRoot.floorEnd);
+   }
+   else if (driveRoot)
    {
       root = path.substr(0, 2);
       path.erase(0, 2);
@@ -652,7 +659,7 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
    }
 
    // Lexically, as Windows does: links are not followed and nothing need exist.
-   const bool trailingSeparator = path.back() == '/';
+   const bool trailingSeparator = !path.empty() && path.back() == '/';
    std::vector<std::string> names;
    for (std::size_t start = 0; start <= path.size();)
    {

@@ -372,8 +372,8 @@ TEST(FilePathTest, LexicallyNormalForm)
       {"C:/a/./b/../c", "C:/a/c"},
       {"C:/a/", "C:/a/."},
       {"C:\\a\\b\\..\\c", "C:/a/c"},
-      {"C:/a/b/../../..", "C:/.."},
-      {"C:/../a", "C:/../a"},
+      {"C:/a/b/../../..", "C:/"},
+      {"C:/../a", "C:/a"},
       {"a/..", "."},
       {"a/../", "."},
       {"../a", "../a"},
@@ -383,7 +383,7 @@ TEST(FilePathTest, LexicallyNormalForm)
       {"x/../../y", "../y"},
       {"C:x/../y", "C:y"},
       {"C:..", "C:.."},
-      {"//server/share/../x", "//server/x"},
+      {"//server/share/../x", "//server/share/x"},
       {".", "."},
    };
    for (const auto& c : cases)
