@@ -434,7 +434,13 @@ BOOL fail(DWORD error)
 constexpr const char* kAttributesName = "user.win32.attributes";
 constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | 0x4 /* SYSTEM */ | 0x20 /* ARCHIVE */;
 std::mutex s_storedAttributesMutex;
-std::map<std::pair<dev_t, ino_t>, DWORD> s_storedAttributes;
+
+// Never destroyed: a host's static objects may reach files after main has returned.
+std::map<std::pair<dev_t, ino_t>, DWORD>& attributesKeptInMemory()
+{
+   static auto& attributes = *new std::map<std::pair<dev_t, ino_t>, DWORD>;
+   return attributes;
+}
 
 DWORD storedAttributes(const std::string& path, const struct stat& status)
 {
@@ -442,8 +448,8 @@ DWORD storedAttributes(const std::string& path, const struct stat& status)
    if (::lgetxattr(path.c_str(), kAttributesName, &stored, sizeof(stored)) == sizeof(stored))
       return stored & kStoredAttributes;
    std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-   const auto found = s_storedAttributes.find({status.st_dev, status.st_ino});
-   return found == s_storedAttributes.end() ? 0 : found->second;
+   const auto found = attributesKeptInMemory().find({status.st_dev, status.st_ino});
+   return found == attributesKeptInMemory().end() ? 0 : found->second;
 }
 
 DWORD attributesOf(const std::string& path)
@@ -736,7 +742,7 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
       if (errno != ENOTSUP && errno != EPERM)
          return fail(velorin::platform::win32ErrorFromErrno(errno));
       std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-      s_storedAttributes[{status.st_dev, status.st_ino}] = stored;
+      attributesKeptInMemory()[{status.st_dev, status.st_ino}] = stored;
    }
    return TRUE;
 }
