@@ -7,8 +7,6 @@
 // first use to the end of the process.
 #include <core/TimeUtils.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include "FreshProcess.hpp"
+#include "HostStaticObject.hpp"
 
 namespace velorin::core::time_utils {
 namespace {
@@ -23,58 +22,37 @@ namespace {
 // What went wrong, one line per call; empty when every call gave the right answer.
 std::string useTheTimeFunctions()
 {
-   std::string failures;
-   const auto expect = [&failures](bool right, const char* call) {
-      if (!right)
-         failures += std::string(call) + "\n";
-   };
+   using namespace boost::posix_time;
+   testing::WrongCalls calls;
+   const ptime time(boost::gregorian::date(2020, 1, 2), time_duration(3, 4, 5) + milliseconds(500));
+   calls.expect(kIso8601UtcFormat == "%Y-%m-%dT%H:%M:%S%FZ", "kIso8601UtcFormat");
+   calls.expect(formatTime(time, kIso8601UtcFormat) == "2020-01-02T03:04:05.500000Z",
+                "formatTime with kIso8601UtcFormat");
 
-   const boost::posix_time::ptime time(boost::gregorian::date(2020, 1, 2),
-                                       boost::posix_time::time_duration(3, 4, 5) + boost::posix_time::milliseconds(500));
-   expect(kIso8601UtcFormat == "%Y-%m-%dT%H:%M:%S%FZ", "kIso8601UtcFormat");
-   expect(formatTime(time, kIso8601UtcFormat) == "2020-01-02T03:04:05.500000Z", "formatTime with kIso8601UtcFormat");
+   ptime parsed;
+   calls.expect(parseIso8601UtcTime("2020-01-02T03:04:05.500000Z", &parsed) && parsed == time,
+                "parseIso8601UtcTime");
+   parsed = ptime();
+   calls.expect(parseTime("2020-01-02T03:04:05.500000Z", kIso8601UtcFormat, &parsed) && parsed == time,
+                "parseTime with kIso8601UtcFormat");
+   calls.expect(!parseIso8601UtcTime("05 Mar 2019", &parsed), "parseIso8601UtcTime of other text");
 
-   boost::posix_time::ptime parsed;
-   expect(parseIso8601UtcTime("2020-01-02T03:04:05.500000Z", &parsed) && parsed == time, "parseIso8601UtcTime");
-   parsed = boost::posix_time::ptime();
-   expect(parseTime("2020-01-02T03:04:05.500000Z", kIso8601UtcFormat, &parsed) && parsed == time,
-          "parseTime with kIso8601UtcFormat");
-   expect(!parseIso8601UtcTime("05 Mar 2019", &parsed), "parseIso8601UtcTime of other text");
-
-   expect(toEpochMilliseconds(time) == 1577934245500.0, "toEpochMilliseconds");
-   expect(fromEpochMilliseconds(86400000) == boost::posix_time::ptime(boost::gregorian::date(1970, 1, 2)),
-          "fromEpochMilliseconds");
-   return failures;
+   calls.expect(toEpochMilliseconds(time) == 1577934245500.0, "toEpochMilliseconds");
+   calls.expect(fromEpochMilliseconds(86400000) == ptime(boost::gregorian::date(1970, 1, 2)),
+                "fromEpochMilliseconds");
+   return calls.text();
 }
 
-std::string failuresWhileBuilt;
-
-struct HostStatic
-{
-   HostStatic() { failuresWhileBuilt = useTheTimeFunctions(); }
-
-   // After main no test can fail, so the exit code tells.
-   ~HostStatic()
-   {
-      const std::string failures = useTheTimeFunctions();
-      if (!failures.empty())
-      {
-         std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
-         std::_Exit(3);
-      }
-   }
-};
-
-HostStatic hostStatic;
+testing::HostStaticObject hostStatic(&useTheTimeFunctions);
 
 TEST(TimeStaticUseTest, CallsWorkWhileAStaticObjectIsBuilt)
 {
-   EXPECT_EQ("", failuresWhileBuilt);
+   EXPECT_EQ("", hostStatic.failuresWhileBuilt());
 }
 
 TEST(TimeStaticUseTest, CallsWorkWhileAStaticObjectIsDestroyed)
 {
-   core::testing::expectInAFreshProcess([] {});
+   testing::expectInAFreshProcess([] { hostStatic.checkWhenDestroyed(); });
 }
 
 } // namespace

@@ -479,7 +479,10 @@ TEST(LogSetupTest, AnExceptionInsideTheSetUpIsLoggedAndTheSetUpSucceeds)
           [] { throw boost::thread_resource_error(EAGAIN, "no threads left"); },
           "ERROR thread error 1 (Thread resource error); OCCURRED AT ",
           true},
-         {"a standard exception", [] { throw std::runtime_error("no room"); }, "ERROR Unexpected exception: no room", false},
+         {"a standard exception",
+          [] { throw std::runtime_error("no room"); },
+          "ERROR Unexpected exception: no room",
+          false},
          {"anything else", [] { throw 42; }, "ERROR Unknown exception", false},
       };
       for (const auto& c : cases)

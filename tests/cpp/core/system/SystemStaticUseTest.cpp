@@ -9,8 +9,6 @@
 #include <core/system/Environment.hpp>
 #include <core/system/System.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include <shared_core/FilePath.hpp>
 
 #include "FreshProcess.hpp"
+#include "HostStaticObject.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -27,66 +26,40 @@ namespace {
 // What went wrong, one line per call; empty when every call gave the right answer.
 std::string useTheSystemFunctions()
 {
-   std::string failures;
-   const auto expect = [&failures](bool right, const char* call) {
-      if (!right)
-         failures += std::string(call) + "\n";
-   };
+   testing::WrongCalls calls;
 
    const std::string path = "C:\\static-use\\bin;C:\\static-use\\lib";
    const std::string previousPath = getenv("PATH");
    setenv("PATH", path);
-   expect(getenv("PATH") == path, "getenv of the PATH set");
+   calls.expect(getenv("PATH") == path, "getenv of the PATH set");
    EnvironmentList variables;
    environment(&variables);
-   expect(getenv(variables, "PATH") == path, "environment");
+   calls.expect(getenv(variables, "PATH") == path, "environment");
    setenv("PATH", previousPath);
 
    const boost::filesystem::path file =
       boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("static-use-%%%%-%%%%.txt");
    std::ofstream(file.string()) << "x";
-   expect(!makeFileHidden(FilePath(file.string())), "makeFileHidden");
-   expect(hasHiddenAttribute(FilePath(file.string())), "hasHiddenAttribute");
+   calls.expect(!makeFileHidden(FilePath(file.string())), "makeFileHidden");
+   calls.expect(hasHiddenAttribute(FilePath(file.string())), "hasHiddenAttribute");
    boost::system::error_code ignored;
    boost::filesystem::remove(file, ignored);
 
    std::string output;
-   expect(!captureCommand("echo static", &output) && output == "static\n", "captureCommand");
-   return failures;
+   calls.expect(!captureCommand("echo static", &output) && output == "static\n", "captureCommand");
+   return calls.text();
 }
 
-std::string failuresWhileBuilt;
-
-struct HostStatic
-{
-   HostStatic() { failuresWhileBuilt = useTheSystemFunctions(); }
-
-   bool armed = false; // by the check, in a process of its own
-
-   // After main no test can fail, so the exit code tells.
-   ~HostStatic()
-   {
-      if (!armed)
-         return;
-      const std::string failures = useTheSystemFunctions();
-      if (!failures.empty())
-      {
-         std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
-         std::_Exit(3);
-      }
-   }
-};
-
-HostStatic hostStatic;
+testing::HostStaticObject hostStatic(&useTheSystemFunctions);
 
 TEST(SystemStaticUseTest, CallsWorkWhileAStaticObjectIsBuilt)
 {
-   EXPECT_EQ("", failuresWhileBuilt);
+   EXPECT_EQ("", hostStatic.failuresWhileBuilt());
 }
 
 TEST(SystemStaticUseTest, CallsWorkWhileAStaticObjectIsDestroyed)
 {
-   core::testing::expectInAFreshProcess([] { hostStatic.armed = true; });
+   testing::expectInAFreshProcess([] { hostStatic.checkWhenDestroyed(); });
 }
 
 } // namespace
