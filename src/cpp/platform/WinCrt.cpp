@@ -176,7 +176,13 @@ struct CommandPipe
 };
 
 std::mutex s_commandPipesMutex;
-std::map<std::FILE*, CommandPipe> s_commandPipes;
+
+// Never destroyed: a host's static objects may run commands after main has returned.
+std::map<std::FILE*, CommandPipe>& commandPipes()
+{
+   static auto& pipes = *new std::map<std::FILE*, CommandPipe>;
+   return pipes;
+}
 
 // Reads up to a line end, so that a reader is never held up waiting for more.
 ssize_t readText(void* cookie, char* buffer, std::size_t size)
@@ -267,11 +273,11 @@ int _pclose(std::FILE* stream)
    std::optional<CommandPipe> pipe;
    {
       std::lock_guard<std::mutex> lock(s_commandPipesMutex);
-      const auto found = s_commandPipes.find(stream);
-      if (found != s_commandPipes.end())
+      const auto found = commandPipes().find(stream);
+      if (found != commandPipes().end())
       {
          pipe = found->second;
-         s_commandPipes.erase(found);
+         commandPipes().erase(found);
       }
    }
    if (!pipe)
@@ -353,7 +359,7 @@ std::FILE* _popen(const char* command, const char* mode)
       return nullptr;
    }
    std::lock_guard<std::mutex> lock(s_commandPipesMutex);
-   s_commandPipes[stream] = CommandPipe{shell};
+   commandPipes()[stream] = CommandPipe{shell};
    return stream;
 }
 

@@ -438,7 +438,13 @@ BOOL fail(DWORD error)
 constexpr const char* kAttributesName = "user.win32.attributes";
 constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | 0x4 /* SYSTEM */ | 0x20 /* ARCHIVE */;
 std::mutex s_storedAttributesMutex;
-std::map<std::pair<dev_t, ino_t>, DWORD> s_storedAttributes;
+
+// Never destroyed: a host's static objects may reach files after main has returned.
+std::map<std::pair<dev_t, ino_t>, DWORD>& attributesKeptInMemory()
+{
+   static auto& attributes = *new std::map<std::pair<dev_t, ino_t>, DWORD>;
+   return attributes;
+}
 
 DWORD storedAttributes(const std::string& path, const struct stat& status)
 {
@@ -446,8 +452,8 @@ DWORD storedAttributes(const std::string& path, const struct stat& status)
    if (::lgetxattr(path.c_str(), kAttributesName, &stored, sizeof(stored)) == sizeof(stored))
       return stored & kStoredAttributes;
    std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-   const auto found = s_storedAttributes.find({status.st_dev, status.st_ino});
-   return found == s_storedAttributes.end() ? 0 : found->second;
+   const auto found = attributesKeptInMemory().find({status.st_dev, status.st_ino});
+   return found == attributesKeptInMemory().end() ? 0 : found->second;
 }
 
 DWORD storeAttributes(const std::string& path, const struct stat& status, DWORD attributes)
@@ -458,7 +464,7 @@ DWORD storeAttributes(const std::string& path, const struct stat& status, DWORD 
       if (errno != ENOTSUP && errno != EPERM)
          return velorin::platform::win32ErrorFromErrno(errno);
       std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-      s_storedAttributes[{status.st_dev, status.st_ino}] = stored;
+      attributesKeptInMemory()[{status.st_dev, status.st_ino}] = stored;
    }
    return ERROR_SUCCESS;
 }
@@ -470,7 +476,7 @@ void forgetStoredAttributes(const struct stat& status)
    if (S_ISDIR(status.st_mode) || status.st_nlink <= 1)
    {
       std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-      s_storedAttributes.erase({status.st_dev, status.st_ino});
+      attributesKeptInMemory().erase({status.st_dev, status.st_ino});
    }
 }
 

@@ -28,14 +28,20 @@
 namespace {
 
 std::mutex s_accountHomeMutex;
-std::string s_accountHomeOverride;
+
+// Never destroyed: a host's static objects may ask for folders after main has returned.
+std::string& accountHomeOverride()
+{
+   static auto& folder = *new std::string;
+   return folder;
+}
 
 std::string accountHome()
 {
    {
       std::lock_guard<std::mutex> lock(s_accountHomeMutex);
-      if (!s_accountHomeOverride.empty())
-         return s_accountHomeOverride;
+      if (!accountHomeOverride().empty())
+         return accountHomeOverride();
    }
    std::vector<char> buffer(16384);
    passwd entry{};
@@ -203,7 +209,7 @@ namespace velorin::platform {
 void setAccountHomeFolder(const std::string& folder)
 {
    std::lock_guard<std::mutex> lock(s_accountHomeMutex);
-   s_accountHomeOverride = folder;
+   accountHomeOverride() = folder;
 }
 
 } // namespace velorin::platform

@@ -233,11 +233,20 @@ void Logger::writeMessage(LogLevel level,
       DestinationWriteScope writing;
       DispatchedLine dispatched;
       for (const auto& entry : *destinations)
-         entry.second->writeLog(level, line);
+      {
+         // A destination that fails (a full disk) takes the line from no other.
+         try
+         {
+            entry.second->writeLog(level, line);
+         }
+         catch (...)
+         {
+         }
+      }
    }
    catch (...)
    {
-      // Logging never fails its caller; the destinations after a failing one get nothing.
+      // Logging never fails its caller.
    }
 }
 

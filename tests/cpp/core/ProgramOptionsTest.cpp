@@ -607,6 +607,41 @@ TEST_F(ProgramOptionsTest, ErrorsGoToATerminalOrElseToTheLog)
 #endif
 }
 
+TEST_F(ProgramOptionsTest, WarningsGoToATerminalOrElseToTheLog)
+{
+#ifdef _WIN32
+   const bool terminals = false; // Windows has no pseudo-terminal to give a program
+#else
+   const bool terminals = hasPseudoTerminal();
+#endif
+   for (const bool terminal : {false, true})
+   {
+      if (terminal && !terminals)
+         continue;
+      const auto log = testing::captureLog();
+      RedirectedStderr redirected(terminal);
+      reportWarnings("the cache is cold", ERROR_LOCATION);
+      const std::string written = redirected.take();
+      const std::vector<std::string> lines = log->lines();
+      if (terminal)
+      {
+         EXPECT_EQ("WARNINGS: the cache is cold\n", written);
+         EXPECT_TRUE(lines.empty());
+      }
+      else
+      {
+         EXPECT_EQ("", written);
+         ASSERT_EQ(1u, lines.size());
+         EXPECT_EQ("WARNING the cache is cold", messageOf(lines[0]));
+         EXPECT_NE(std::string::npos, lines[0].find("; LOGGED FROM: ")) << lines[0];
+      }
+   }
+#ifndef _WIN32
+   if (!terminals)
+      GTEST_SKIP() << "no pseudo-terminal (/dev/pts) to point standard error at: only the log was checked";
+#endif
+}
+
 TEST_F(ProgramOptionsTest, NothingIsReadWithoutArgumentsOrAFile)
 {
    OptionsDescription options("program", "");

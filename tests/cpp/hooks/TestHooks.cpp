@@ -3,6 +3,7 @@
 #include <platform/TestHooks.hpp>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -21,21 +22,32 @@ struct Armed
 
 std::mutex s_mutex;
 std::map<std::string, Armed> s_armed;
+std::map<std::string, std::function<void()>> s_throwers;
 std::vector<std::string> s_recorded;
 // Lets the hook skip the mutex on every call made while nothing is armed or recorded.
 std::atomic<bool> s_anyArmed{false};
 std::atomic<bool> s_recording{false};
 
-// The hook the stand-ins ask: records the call, and fails it, consuming the failure,
-// when one is armed.
-bool failIfArmed(const char* function)
+bool anyArmed()
 {
-   if (!s_anyArmed.load(std::memory_order_acquire) && !s_recording.load(std::memory_order_acquire))
-      return false;
+   return !s_armed.empty() || !s_throwers.empty();
+}
 
+// Under the mutex: records the call, and fails it, consuming the failure, when one is
+// armed; an armed thrower is handed out to run once the mutex is released.
+bool consumeArmed(const char* function, std::function<void()>* pThrower)
+{
    std::lock_guard<std::mutex> lock(s_mutex);
    if (s_recording)
       s_recorded.emplace_back(function);
+   const auto thrower = s_throwers.find(function);
+   if (thrower != s_throwers.end())
+   {
+      *pThrower = std::move(thrower->second);
+      s_throwers.erase(thrower);
+      s_anyArmed = anyArmed();
+      return false;
+   }
    auto it = s_armed.find(function);
    if (it == s_armed.end())
       return false;
@@ -46,8 +58,21 @@ bool failIfArmed(const char* function)
    }
    SetLastError(it->second.errorCode);
    s_armed.erase(it);
-   s_anyArmed = !s_armed.empty();
+   s_anyArmed = anyArmed();
    return true;
+}
+
+// The hook the stand-ins ask.
+bool failIfArmed(const char* function)
+{
+   if (!s_anyArmed.load(std::memory_order_acquire) && !s_recording.load(std::memory_order_acquire))
+      return false;
+
+   std::function<void()> thrower;
+   const bool failed = consumeArmed(function, &thrower);
+   if (thrower)
+      thrower();
+   return failed;
 }
 
 } // namespace
@@ -56,6 +81,7 @@ void clearFailures()
 {
    std::lock_guard<std::mutex> lock(s_mutex);
    s_armed.clear();
+   s_throwers.clear();
    s_anyArmed = false;
 }
 
@@ -91,10 +117,13 @@ std::vector<std::string> takeLeftoverHooks()
          description += " after " + std::to_string(armed.succeedingCalls) + " more succeeding calls";
       leftovers.push_back(description + " is still armed");
    }
+   for (const auto& entry : s_throwers)
+      leftovers.push_back("an exception from " + entry.first + " is still armed");
    if (s_recording)
       leftovers.push_back("platform calls are still being recorded (" + std::to_string(s_recorded.size()) +
                           " so far)");
    s_armed.clear();
+   s_throwers.clear();
    s_anyArmed = false;
    s_recording = false;
    s_recorded.clear();
@@ -108,6 +137,14 @@ std::vector<std::string> takeRecordedCalls()
    std::vector<std::string> recorded;
    recorded.swap(s_recorded);
    return recorded;
+}
+
+void throwFromNext(const std::string& function, std::function<void()> thrower)
+{
+   installFailureHook(&failIfArmed);
+   std::lock_guard<std::mutex> lock(s_mutex);
+   s_throwers[function] = std::move(thrower);
+   s_anyArmed = true;
 }
 
 } // namespace velorin::platform

@@ -29,8 +29,10 @@ std::string joinPathList(const std::string& current, const std::string& folder, 
    return prepend ? folder + ";" + current : current + ";" + folder;
 }
 
-// A process descends once; the visited ids end cycles that reused ids make.
+// A process descends once; the visited ids end cycles that reused ids make. The
+// running process is walked through but not listed.
 void collectDescendants(const boost::shared_ptr<ProcessTreeNode>& node,
+                        std::uint32_t self,
                         std::vector<ProcessInfo>* pOutput,
                         int depth,
                         std::unordered_set<std::uint32_t>* pVisited)
@@ -40,8 +42,9 @@ void collectDescendants(const boost::shared_ptr<ProcessTreeNode>& node,
    {
       if (depth >= kMaxDepth || !pVisited->insert(child->data->pid).second)
          continue;
-      pOutput->push_back(*child->data);
-      collectDescendants(child, pOutput, depth + 1, pVisited);
+      if (child->data->pid != self)
+         pOutput->push_back(*child->data);
+      collectDescendants(child, self, pOutput, depth + 1, pVisited);
    }
 }
 
@@ -137,8 +140,8 @@ void getProcessDescendants(const boost::shared_ptr<ProcessTreeNode>& node,
                            std::vector<ProcessInfo>* pOutput,
                            int depth)
 {
-   std::unordered_set<std::uint32_t> visited = {node->data->pid, getCurrentProcessId()};
-   collectDescendants(node, pOutput, depth, &visited);
+   std::unordered_set<std::uint32_t> visited = {node->data->pid};
+   collectDescendants(node, getCurrentProcessId(), pOutput, depth, &visited);
 }
 
 std::string getenv(const EnvironmentList& environment, const std::string& name)
