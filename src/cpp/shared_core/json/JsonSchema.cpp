@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kValidationFailed = rapidjson::kParseErrorUnspecificSyntaxError;
 constexpr int kInvalidSchema = rapidjson::kParseErrorValueInvalid;
+// A property's schema is a member of "properties", a member of the schema.
+constexpr unsigned kPropertySchemaLevels = 2;
 
 // Enough for the schemas of a program and a compiled copy for each of a few threads
 // that validate against the same one at once.
@@ -501,7 +503,8 @@ Object Object::getPropertyDefaults(Object schema)
          storeMember(result, property.name, taken);
          continue;
       }
-      Object nested = getPropertyDefaults(ValueAccess::sharedObject(ValueAccess::view(schema, property.value)));
+      Object nested = getPropertyDefaults(
+         ValueAccess::sharedObject(ValueAccess::view(schema, property.value, kPropertySchemaLevels)));
       if (!nested.isEmpty())
          storeMember(result, property.name, ValueAccess::rapid(nested));
    }
