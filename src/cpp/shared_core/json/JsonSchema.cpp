@@ -19,6 +19,7 @@
 
 #include "JsonImpl.hpp"
 #include "JsonParse.hpp"
+#include "MemberNameIndex.hpp"
 #include "SchemaCache.hpp"
 #include "SchemaPreparation.hpp"
 #include "StrictUtf8.hpp"
@@ -396,49 +397,40 @@ SchemaFailure schemaFailure(const CompiledSchema& compiled,
    return {uriFragmentText(written), keywordText, document};
 }
 
-// Stores value under name as Object::operator[] does: into the first member of that
-// name, or a new one at the end.
-void storeMember(RapidValue& object, const RapidValue& name, RapidValue& value)
+void mergeInto(RapidValue& result, const RapidValue& base, const RapidValue& overlay)
 {
-   auto member = findMember(object, name.GetString(), name.GetStringLength());
-   if (member == object.MemberEnd())
+   const MemberNameIndex baseNames(base);
+   const MemberNameIndex overlayNames(overlay);
+   MemberStore fromBase(result, base, baseNames);
+   for (rapidjson::SizeType i = 0; i < base.MemberCount(); ++i)
    {
-      RapidValue key(name, sharedAllocator());
-      object.AddMember(key, value, sharedAllocator());
-   }
-   else
-   {
-      moveInto(member->value, value);
-   }
-}
-
-void mergeInto(RapidValue& result, RapidValue& base, RapidValue& overlay)
-{
-   for (auto& member : base.GetObject())
-   {
-      auto overlayMember = findMember(overlay, member.name.GetString(), member.name.GetStringLength());
+      const RapidValue::Member& member = base.MemberBegin()[i];
+      const rapidjson::SizeType overlaid = overlayNames.find(member.name);
       RapidValue merged;
-      if (overlayMember == overlay.MemberEnd())
+      if (overlaid == MemberNameIndex::kNone)
       {
          copyInto(merged, member.value);
       }
-      else if (member.value.IsObject() && overlayMember->value.IsObject())
+      else if (member.value.IsObject() && overlay.MemberBegin()[overlaid].value.IsObject())
       {
          merged.SetObject();
-         mergeInto(merged, member.value, overlayMember->value);
+         mergeInto(merged, member.value, overlay.MemberBegin()[overlaid].value);
       }
       else
       {
-         copyInto(merged, overlayMember->value);
+         copyInto(merged, overlay.MemberBegin()[overlaid].value);
       }
-      storeMember(result, member.name, merged);
+      fromBase.store(i, merged);
    }
-   for (auto& member : overlay.GetObject())
+   MemberStore fromOverlay(result, overlay, overlayNames);
+   for (rapidjson::SizeType i = 0; i < overlay.MemberCount(); ++i)
    {
-      if (findMember(base, member.name.GetString(), member.name.GetStringLength()) != base.MemberEnd())
+      const RapidValue::Member& member = overlay.MemberBegin()[i];
+      if (baseNames.find(member.name) != MemberNameIndex::kNone)
          continue;
-      RapidValue copy(member.value, sharedAllocator());
-      storeMember(result, member.name, copy);
+      RapidValue copy;
+      copyInto(copy, member.value);
+      fromOverlay.store(i, copy);
    }
 }
 
@@ -490,23 +482,26 @@ Object Object::getPropertyDefaults(Object schema)
        properties == schemaValue.MemberEnd() || !properties->value.IsObject())
       return defaults;
 
-   RapidValue& result = ValueAccess::rapid(defaults);
-   for (auto& property : properties->value.GetObject())
+   RapidValue& listed = properties->value;
+   const MemberNameIndex names(listed);
+   MemberStore result(ValueAccess::rapid(defaults), listed, names);
+   for (rapidjson::SizeType i = 0; i < listed.MemberCount(); ++i)
    {
-      if (!property.value.IsObject())
+      RapidValue& propertySchema = listed.MemberBegin()[i].value;
+      if (!propertySchema.IsObject())
          continue;
-      auto defaultMember = findMember(property.value, "default", 7);
-      if (defaultMember != property.value.MemberEnd())
+      auto defaultMember = findMember(propertySchema, "default", 7);
+      if (defaultMember != propertySchema.MemberEnd())
       {
          RapidValue taken;
          taken.Swap(defaultMember->value);
-         storeMember(result, property.name, taken);
+         result.store(i, taken);
          continue;
       }
       Object nested = getPropertyDefaults(
-         ValueAccess::sharedObject(ValueAccess::view(schema, property.value, kPropertySchemaLevels)));
+         ValueAccess::sharedObject(ValueAccess::view(schema, propertySchema, kPropertySchemaLevels)));
       if (!nested.isEmpty())
-         storeMember(result, property.name, ValueAccess::rapid(nested));
+         result.store(i, ValueAccess::rapid(nested));
    }
    return defaults;
 }

@@ -857,3 +857,108 @@ TEST(JsonPointerPath, SyntaxErrorsLeaveTheValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonMerge, RepeatedNamesFollowTheFirstMemberOfTheirName)
+{
+   struct Case
+   {
+      const char* base;
+      const char* overlay;
+      const char* merged;
+   } const cases[] = {
+      {R"({"a":1,"a":2})", "{}", R"({"a":2})"},
+      {R"({"a":1})", R"({"a":2,"a":3})", R"({"a":2})"},
+      {"{}", R"({"b":1,"b":2})", R"({"b":2})"},
+      {R"({"a":{"x":1},"a":{"y":1}})", R"({"a":{"z":1}})", R"({"a":{"y":1,"z":1}})"},
+      {R"({"a":1,"b":2,"a":3})", R"({"c":4,"b":5,"c":6})", R"({"a":3,"b":5,"c":6})"},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.base) + " with " + c.overlay);
+      EXPECT_EQ(c.merged, json::Object::merge(parsed(c.base).getObject(), parsed(c.overlay).getObject()).write());
+   }
+}
+
+// Members enough that comparing each name with every other would take minutes.
+constexpr int kManyMembers = 300000;
+// The first members of that many names come again later.
+constexpr int kRepeatedMembers = 1000;
+
+std::string member(const std::string& name, const std::string& value)
+{
+   return "\"" + name + "\":" + value;
+}
+
+// The text of an object of those members, joined.
+std::string objectText(const std::vector<std::string>& members)
+{
+   std::string text = "{";
+   for (const std::string& m : members)
+      text += (text.size() > 1 ? "," : "") + m;
+   return text + "}";
+}
+
+TEST(JsonMerge, ManyMembersMergeInOrder)
+{
+   std::vector<std::string> base, overlay, merged;
+   for (int i = 0; i < kManyMembers; ++i)
+   {
+      const std::string name = "m" + std::to_string(i), number = std::to_string(i);
+      base.push_back(member(name, i % 2 == 0 ? "{\"b\":" + number + "}" : number));
+      if (i % 3 == 0)
+         overlay.push_back(member(name, "{\"o\":" + number + "}"));
+      std::string value = i % 2 == 0 ? "{\"b\":" + number + "}" : number;
+      if (i % 3 == 0)
+         value = i % 2 == 0 && i >= kRepeatedMembers ? "{\"b\":" + number + ",\"o\":" + number + "}"
+                                                     : "{\"o\":" + number + "}";
+      else if (i < kRepeatedMembers)
+         value = "\"again\"";
+      merged.push_back(member(name, value));
+   }
+   for (int i = 0; i < kRepeatedMembers; ++i)
+      base.push_back(member("m" + std::to_string(i), "\"again\""));
+   for (int i = 0; i < kManyMembers / 2; ++i)
+   {
+      overlay.push_back(member("n" + std::to_string(i), std::to_string(i)));
+      merged.push_back(member("n" + std::to_string(i), i == 0 ? "\"last\"" : std::to_string(i)));
+   }
+   overlay.push_back(member("n0", "\"last\""));
+
+   const std::string expected = objectText(merged);
+   const std::string result =
+      json::Object::merge(parsed(objectText(base)).getObject(), parsed(objectText(overlay)).getObject()).write();
+   EXPECT_TRUE(result == expected) << "a text of " << result.size() << " bytes, not the " << expected.size()
+                                   << " expected";
+}
+
+TEST(JsonSchemaDefaults, ManyPropertiesGiveTheirDefaultsInOrder)
+{
+   // "late" has no default where it first stands, so its default comes last.
+   std::vector<std::string> properties{member("late", R"({"type":"string"})")}, defaults;
+   for (int i = 0; i < kManyMembers; ++i)
+   {
+      const std::string name = "p" + std::to_string(i), number = std::to_string(i);
+      properties.push_back(member(name, i % 2 == 0 ? R"({"default":)" + number + "}"
+                                                   : R"({"type":"object","properties":{"q":{"default":)" +
+                                                        number + "}}}"));
+      defaults.push_back(member(name, i < kRepeatedMembers ? "\"again\""
+                                      : i % 2 == 0         ? number
+                                                           : "{\"q\":" + number + "}"));
+   }
+   for (int i = 0; i < kRepeatedMembers; ++i)
+      properties.push_back(member("p" + std::to_string(i), R"({"default":"again"})"));
+   properties.push_back(member("late", R"({"default":1})"));
+   defaults.push_back(member("late", "1"));
+
+   json::Object result;
+   ASSERT_FALSE(json::Object::getSchemaDefaults(R"({"type":"object","properties":)" + objectText(properties) + "}",
+                                               result));
+   const std::string expected = objectText(defaults);
+   const std::string text = result.write();
+   EXPECT_TRUE(text == expected) << "a text of " << text.size() << " bytes, not the " << expected.size()
+                                 << " expected";
+}
+
+} // namespace
