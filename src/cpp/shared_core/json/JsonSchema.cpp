@@ -33,8 +33,11 @@ constexpr int kInvalidSchema = rapidjson::kParseErrorValueInvalid;
 constexpr unsigned kPropertySchemaLevels = 2;
 
 // Enough for the schemas of a program and a compiled copy for each of a few threads
-// that validate against the same one at once.
-constexpr std::size_t kCachedSchemas = 32;
+// that validate against the same one at once: an ordinary schema compiles into tens of
+// kilobytes.
+constexpr std::size_t kSchemaCacheBytes = 8 * 1024 * 1024;
+
+using SchemaValidator = rapidjson::GenericSchemaValidator<CompiledSchemaDocument>;
 
 Error loadSchema(const std::string& text, CompiledSchema& compiled, const ErrorLocation& location)
 {
@@ -45,20 +48,34 @@ Error loadSchema(const std::string& text, CompiledSchema& compiled, const ErrorL
       error.addProperty("offset", std::to_string(result.Offset()));
       return error;
    }
-   if (std::optional<SchemaRefusal> refusal = prepareSchema(compiled.document, compiled.standIns))
+   if (std::optional<SchemaRefusal> refusal =
+          prepareSchema(compiled.document, compiled.standIns, compiled.patternBytes))
    {
       Error error(boost::system::error_code(kInvalidSchema, jsonParseCategory()), location);
       if (!refusal->property.empty())
          error.addProperty(refusal->property, refusal->value);
       return error;
    }
-   compiled.schema = std::make_unique<rapidjson::SchemaDocument>(compiled.document);
+   compiled.schema = std::make_unique<CompiledSchemaDocument>(compiled.document, nullptr, &compiled.allocator);
    return Success();
 }
 
+// Empties the cache when the process ends: RapidJSON keeps flags in the spare bits of
+// its pointers, where a leak checker does not see them, so a compiled schema still
+// held then would be reported as leaked.
+struct EmptiedAtExit
+{
+   ~EmptiedAtExit() { cache.close(); }
+
+   SchemaCache& cache;
+};
+
+// Made on first use and never destroyed, so that a static object's destructor can still
+// validate; one that does so after the emptying at exit compiles without keeping.
 SchemaCache& schemaCache()
 {
-   static SchemaCache cache(kCachedSchemas);
+   static SchemaCache& cache = *new SchemaCache(kSchemaCacheBytes);
+   static const EmptiedAtExit emptying{cache};
    return cache;
 }
 
@@ -107,7 +124,7 @@ std::string plainText(const Pointer& pointer)
 class ValidatorFeed
 {
 public:
-   explicit ValidatorFeed(rapidjson::SchemaValidator& validator) : validator_(validator) {}
+   explicit ValidatorFeed(SchemaValidator& validator) : validator_(validator) {}
 
    bool Null() { return validator_.Null(); }
    bool Bool(bool b) { return validator_.Bool(b); }
@@ -145,11 +162,11 @@ private:
       return scratch_.data();
    }
 
-   rapidjson::SchemaValidator& validator_;
+   SchemaValidator& validator_;
    std::string scratch_;
 };
 
-void runValidator(const RapidValue& value, rapidjson::SchemaValidator& validator)
+void runValidator(const RapidValue& value, SchemaValidator& validator)
 {
    ValidatorFeed feed(validator);
    value.Accept(feed);
@@ -198,7 +215,7 @@ std::string uriFragmentText(const Pointer& pointer)
    return text;
 }
 
-using SchemaPointer = rapidjson::SchemaValidator::PointerType;
+using SchemaPointer = SchemaValidator::PointerType;
 
 // The value the first count tokens of location lead to, or null: at an object the
 // first member of the token's name, at an array the element of the token's index.
@@ -259,18 +276,18 @@ bool removeAt(RapidValue& root, const Pointer& location)
 
 // Lends the compiled document to a document that refers to one of its schemas as
 // remote, which is how RapidJSON applies a schema other than the root on its own.
-class CompiledAsRemote : public rapidjson::IRemoteSchemaDocumentProvider
+class CompiledAsRemote : public rapidjson::IGenericRemoteSchemaDocumentProvider<CompiledSchemaDocument>
 {
 public:
-   explicit CompiledAsRemote(const rapidjson::SchemaDocument& compiled) : compiled_(compiled) {}
+   explicit CompiledAsRemote(const CompiledSchemaDocument& compiled) : compiled_(compiled) {}
 
-   const rapidjson::SchemaDocument* GetRemoteDocument(const char*, rapidjson::SizeType) override
+   const CompiledSchemaDocument* GetRemoteDocument(const char*, rapidjson::SizeType) override
    {
       return &compiled_;
    }
 
 private:
-   const rapidjson::SchemaDocument& compiled_;
+   const CompiledSchemaDocument& compiled_;
 };
 
 // The name of the first member of object that fails the "additionalProperties" schema
@@ -310,8 +327,8 @@ std::optional<std::string> memberFailingMovedSchema(const CompiledSchema& compil
    referring.AddMember("$ref", rapidjson::Value(reference.c_str(), referring.GetAllocator()),
                        referring.GetAllocator());
    CompiledAsRemote remote(*compiled.schema);
-   rapidjson::SchemaDocument branchAlone(referring, &remote);
-   rapidjson::SchemaValidator validator(branchAlone);
+   CompiledSchemaDocument branchAlone(referring, &remote);
+   SchemaValidator validator(branchAlone);
    for (const auto& member : object.GetObject())
    {
       validator.Reset();
@@ -367,7 +384,7 @@ struct SchemaFailure
 };
 
 SchemaFailure schemaFailure(const CompiledSchema& compiled,
-                            const rapidjson::SchemaValidator& validator,
+                            const SchemaValidator& validator,
                             RapidValue& value)
 {
    SchemaPointer location = validator.GetInvalidSchemaPointer();
@@ -447,7 +464,7 @@ Error Value::coerce(const std::string& schema, std::vector<std::string>& invalid
    }
 
    RapidValue& value = *impl_->value;
-   rapidjson::SchemaValidator validator(*compiled->schema);
+   SchemaValidator validator(*compiled->schema);
    runValidator(value, validator);
    // Each pass removes the value the validator stopped at, then validates again.
    // Two neighbours can fail at the same location in turn (the second takes the
@@ -546,7 +563,7 @@ Error Value::validate(const std::string& schema) const
          return error;
    }
 
-   rapidjson::SchemaValidator validator(*compiled->schema);
+   SchemaValidator validator(*compiled->schema);
    runValidator(*impl_->value, validator);
    if (validator.IsValid())
       return Success();

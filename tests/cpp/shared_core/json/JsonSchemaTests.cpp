@@ -1,10 +1,25 @@
 // JsonSchemaTests.cpp: validation, coercion, schema defaults, merging and pointer paths.
 #include <shared_core/json/Json.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <psapi.h>
+#elif defined(__SANITIZE_ADDRESS__)
+#define VELORIN_TEST_UNDER_ASAN 1
+// The sanitizer's own count of the bytes its heap holds (sanitizer/allocator_interface.h,
+// which not every toolchain ships).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace velorin::core;
 
@@ -959,6 +974,76 @@ TEST(JsonSchemaDefaults, ManyPropertiesGiveTheirDefaultsInOrder)
    const std::string text = result.write();
    EXPECT_TRUE(text == expected) << "a text of " << text.size() << " bytes, not the " << expected.size()
                                  << " expected";
+}
+
+} // namespace
+
+namespace {
+
+// What the heap holds for the process now: the sanitizer's count where it stands in
+// for the heap, glibc's, or the process's private bytes on Windows.
+std::size_t heapBytesInUse()
+{
+#if defined(_WIN32)
+   PROCESS_MEMORY_COUNTERS_EX counters{};
+   ::K32GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters));
+   return counters.PrivateUsage;
+#elif VELORIN_TEST_UNDER_ASAN
+   return __sanitizer_get_current_allocated_bytes();
+#else
+   const struct mallinfo2 info = ::mallinfo2();
+   return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Short texts that compile into megabytes: a schema for each level of an array, and a
+// pattern of many repetitions.
+std::string deepSchema(int maximum)
+{
+   const int levels = 999;
+   std::string text;
+   for (int i = 0; i < levels; ++i)
+      text += R"({"items":)";
+   text += R"({"maximum":)" + std::to_string(maximum) + "}";
+   return text + std::string(levels, '}');
+}
+
+std::string longPatternSchema(int repetitions)
+{
+   return R"({"pattern":"^a{)" + std::to_string(repetitions) + R"(}$"})";
+}
+
+TEST(JsonValidate, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
+{
+   struct Case
+   {
+      const char* name;
+      json::Value value;
+      std::function<std::string(int)> schema; // the i-th of many different ones
+      std::function<int(int)> code;
+   } const cases[] = {
+      {"long patterns", json::Value(std::string(99000, 'a')), [](int i) { return longPatternSchema(99000 - i); },
+       [](int i) { return i == 0 ? 0 : 17; }},
+      {"nested schemas", parsed(std::string(999, '[') + "5" + std::string(999, ']')), deepSchema,
+       [](int i) { return i < 5 ? 17 : 0; }},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      const std::size_t before = heapBytesInUse();
+      for (int round = 0; round < 2; ++round)
+      {
+         for (int i = 0; i < 32; ++i)
+         {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.code(i), c.value.validate(c.schema(i)).getCode());
+         }
+      }
+      const std::size_t after = heapBytesInUse();
+      // Each compiled schema holds several MB; the cache keeps a few MB in all.
+      EXPECT_LT(after - std::min(before, after), std::size_t{64} << 20);
+   }
 }
 
 } // namespace

@@ -158,8 +158,9 @@ public:
    // that gives one name two arrays anywhere in the text) is refused with code 3,
    // with the "pattern", "reference" or "keyword" concerned as a property. References
    // are resolved through "id" (RFC 3986); nothing is fetched.
-   // Compiled schemas are kept, a bounded number for the whole process, for later
-   // calls with the same text.
+   // Compiled schemas are kept for later calls with the same text, a few megabytes of
+   // them for the whole process; validation works from the first call to the end of
+   // the process, static objects' destructors included.
    Error validate(const std::string& schema) const;
    // The value keeps the parsed text even when it then fails validation.
    Error parseAndValidate(const std::string& text, const std::string& schema);
