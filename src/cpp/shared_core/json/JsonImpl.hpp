@@ -32,15 +32,19 @@ struct Value::Impl
 {
    explicit Impl(std::shared_ptr<RapidValue> root) : value(std::move(root)) {}
 
-   // A view of slot, which lies in owner's document that many levels below it.
-   Impl(const Impl& owner,
-        RapidValue& slot,
-        RapidValue* slotContainer,
-        rapidjson::SizeType slotIndex,
-        unsigned levels = 1) :
+   // A view of slot, which lies in owner's document one level below it.
+   Impl(const Impl& owner, RapidValue& slot, RapidValue* slotContainer, rapidjson::SizeType slotIndex) :
       value(owner.value, &slot),
       container(slotContainer),
       index(slotIndex),
+      depth(owner.depth + 1)
+   {
+   }
+
+   // A view of slot, which lies in owner's document that many levels below it; it is
+   // not looked up again.
+   Impl(const Impl& owner, RapidValue& slot, unsigned levels) :
+      value(owner.value, &slot),
       depth(owner.depth + levels)
    {
    }
@@ -110,7 +114,7 @@ struct ValueAccess
    // A view of a slot that many levels inside owner's value; it is not looked up again.
    static Value view(const Value& owner, RapidValue& slot, unsigned levels)
    {
-      return Value(newImpl<Impl>(*owner.impl_, slot, nullptr, 0, levels));
+      return Value(newImpl<Impl>(*owner.impl_, slot, levels));
    }
 
    // A view of the element at index of the array that owner refers to.

@@ -23,7 +23,9 @@ void SchemaCache::close()
    std::lock_guard<std::mutex> lock(mutex_);
    closed_ = true;
    byText_.clear();
+   spareIndexNodes_.clear();
    released.swap(idle_);
+   spareEntries_.clear();
    heldBytes_ = 0;
 }
 
@@ -36,26 +38,48 @@ void SchemaCache::giveBack(const std::string& text, std::unique_ptr<CompiledSche
    if (closed_ || bytes > capacityBytes_)
       return;
    while (heldBytes_ + bytes > capacityBytes_)
-      released.push_back(remove(idle_.begin()));
-   const auto entry = idle_.insert(idle_.end(), Entry{text, std::move(compiled), bytes});
-   byText_.emplace(entry->text, entry);
+      released.push_back(remove(idle_.begin(), false));
+   if (spareEntries_.empty())
+      spareEntries_.emplace_back();
+   const auto entry = spareEntries_.begin();
+   idle_.splice(idle_.end(), spareEntries_, entry);
+   entry->text = text;
+   entry->compiled = std::move(compiled);
+   entry->bytes = bytes;
+   if (spareIndexNodes_.empty())
+   {
+      byText_.emplace(entry->text, entry);
+   }
+   else
+   {
+      Index::node_type node = std::move(spareIndexNodes_.back());
+      spareIndexNodes_.pop_back();
+      node.key() = entry->text;
+      node.mapped() = entry;
+      byText_.insert(std::move(node));
+   }
    heldBytes_ += bytes;
 }
 
-std::unique_ptr<CompiledSchema> SchemaCache::remove(Entries::iterator entry)
+std::unique_ptr<CompiledSchema> SchemaCache::remove(Entries::iterator entry, bool keepNodes)
 {
    auto [first, last] = byText_.equal_range(entry->text);
    for (auto found = first; found != last; ++found)
    {
       if (found->second == entry)
       {
-         byText_.erase(found);
+         Index::node_type node = byText_.extract(found);
+         if (keepNodes)
+            spareIndexNodes_.push_back(std::move(node));
          break;
       }
    }
    heldBytes_ -= entry->bytes;
    std::unique_ptr<CompiledSchema> compiled = std::move(entry->compiled);
-   idle_.erase(entry);
+   if (keepNodes)
+      spareEntries_.splice(spareEntries_.end(), idle_, entry);
+   else
+      idle_.erase(entry);
    return compiled;
 }
 
@@ -63,7 +87,7 @@ std::unique_ptr<CompiledSchema> SchemaCache::take(const std::string& text)
 {
    std::lock_guard<std::mutex> lock(mutex_);
    const auto found = byText_.find(text);
-   return found == byText_.end() ? nullptr : remove(found->second);
+   return found == byText_.end() ? nullptr : remove(found->second, true);
 }
 
 } // namespace velorin::core::json

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <rapidjson/document.h>
 #include <rapidjson/schema.h>
@@ -66,14 +67,19 @@ private:
       std::size_t bytes;
    };
    using Entries = std::list<Entry>;
+   using Index = std::multimap<std::string_view, Entries::iterator>;
 
-   // Takes the entry out, leaving its schema to the caller.
-   std::unique_ptr<CompiledSchema> remove(Entries::iterator entry);
+   // Takes the entry out, leaving its schema to the caller. A schema taken for use
+   // leaves its list and index nodes for the next one given back, as every validation
+   // takes one and gives it back; there are no more of them than callers at once.
+   std::unique_ptr<CompiledSchema> remove(Entries::iterator entry, bool keepNodes);
 
    const std::size_t capacityBytes_;
    std::mutex mutex_;
    Entries idle_; // oldest first
-   std::multimap<std::string_view, Entries::iterator> byText_;
+   Index byText_;
+   Entries spareEntries_;
+   std::vector<Index::node_type> spareIndexNodes_;
    std::size_t heldBytes_ = 0;
    bool closed_ = false;
 };
