@@ -20,6 +20,6 @@ function(configure_consumer source_dir build_dir)
   if(TOOLCHAIN_FILE)
     set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
   endif()
-  run(${CMAKE_COMMAND} -S ${source_dir} -B ${build_dir} -G Ninja "-DCMAKE_PREFIX_PATH=${prefixes}"
+  run(${CMAKE_COMMAND} -S ${source_dir} -B ${build_dir} "-DCMAKE_PREFIX_PATH=${prefixes}"
     ${toolchain} ${CONSUMER_UNPARSED_ARGUMENTS})
 endfunction()
