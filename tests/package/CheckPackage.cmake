@@ -23,8 +23,8 @@ if(TOOLCHAIN_FILE)
     message(FATAL_ERROR "The package does not install the toolchain file it was built with, ${toolchain_name}")
   endif()
 endif()
-configure_consumer(${SOURCE_DIR} ${WORK_DIR}/build PREFIXES ${WORK_DIR}/prefix
-  -DCMAKE_DISABLE_FIND_PACKAGE_RapidJSON=ON)
+configure_consumer(${SOURCE_DIR} ${WORK_DIR}/build -DCMAKE_DISABLE_FIND_PACKAGE_RapidJSON=ON
+  PREFIXES ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${EMULATOR} ${WORK_DIR}/build/consumer${EXECUTABLE_SUFFIX})
 message(STATUS "The installed package was found, linked and run")

@@ -9,8 +9,9 @@ function(run)
   endif()
 endfunction()
 
-# configure_consumer(<source folder> <build folder> [PREFIXES <folders...>] [<options...>]):
-# the given prefixes are searched before the dependencies' own.
+# configure_consumer(<source folder> <build folder> [<options...>] [PREFIXES <folders...>]):
+# the given prefixes are searched before the dependencies' own. PREFIXES comes last, as
+# it takes every argument after it.
 function(configure_consumer source_dir build_dir)
   cmake_parse_arguments(CONSUMER "" "" "PREFIXES" ${ARGN})
   set(prefixes ${CONSUMER_PREFIXES} ${DEPENDENCY_PREFIXES})
