@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 source scripts/install-steps.sh
 source_dir="$PWD"
 
+# g++ builds Boost's build tool, which runs here.
 packages=(
-  cmake ninja-build make perl dpkg-dev bison
+  cmake ninja-build make perl dpkg-dev bison g++
   g++-mingw-w64-x86-64-posix wine wine64
   googletest rapidjson-dev
 )
@@ -187,7 +188,7 @@ build_boost() {
   bash -ec '
     cd "$1"
     (cd tools/build && bison -y -d -o src/engine/jamgram.cpp src/engine/jamgram.y)
-    ./bootstrap.sh
+    ./bootstrap.sh || { cat bootstrap.log; exit 1; }
     echo "using gcc : mingw : x86_64-w64-mingw32-g++-posix ;" > user-config.jam
     ./b2 --user-config=user-config.jam -j"$3" -d1 \
       toolset=gcc-mingw target-os=windows address-model=64 architecture=x86 \
