@@ -3,7 +3,10 @@
 
 #include <string>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
 #endif
 
@@ -47,19 +50,24 @@ TEST(ServerUtilTest, IpAddressIsALiteralAddressOnly)
       EXPECT_EQ(c.address, util::isIpAddress(c.host)) << c.host;
 }
 
-// Whether the system's own resolver knows "localhost": a bare container's hosts file
-// may lack it. Windows answers it without one.
+// Whether the system's own resolver knows "localhost": a bare machine's hosts file may
+// lack it. Windows answers it without one; Wine asks the Unix resolver, and so the hosts
+// file too.
 bool systemResolvesLocalhost()
 {
 #ifdef _WIN32
-   return true;
-#else
+   WSADATA data;
+   if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+      return false;
+#endif
    addrinfo* found = nullptr;
    const bool resolves = ::getaddrinfo("localhost", nullptr, nullptr, &found) == 0;
    if (found != nullptr)
       ::freeaddrinfo(found);
-   return resolves;
+#ifdef _WIN32
+   ::WSACleanup();
 #endif
+   return resolves;
 }
 
 TEST(ServerUtilTest, HostResolvesForLiteralsOnlyWithoutAName)

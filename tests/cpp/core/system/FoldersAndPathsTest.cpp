@@ -19,6 +19,7 @@
 
 #include "CapturingLogDestination.hpp"
 #include "ScratchSettingsFolders.hpp"
+#include "UnderWine.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -94,6 +95,14 @@ TEST_F(FoldersAndPathsTest, UserSettingsFolderIsMadeOnlyWhenAskedFor)
 
 TEST_F(FoldersAndPathsTest, NamesWithHighBytesNameDifferentFoldersPerUserAndPerMachine)
 {
+#ifdef _WIN32
+   // Wine names Unix files in the Unix locale's character set, so in a locale that is not
+   // UTF-8 (the "C" locale of a bare machine) no folder named beyond ASCII can be made.
+   boost::system::error_code error;
+   if (testing::runningUnderWine() && !boost::filesystem::create_directory(root_ / L"Caf\u00e9", error))
+      GTEST_SKIP() << "Wine differs from Windows here: in a Unix locale that is not UTF-8 it cannot name "
+                      "a folder beyond ASCII";
+#endif
    // Per user each byte is one unit, sign-extended: 0xC3 0xA9 become U+FFC3 U+FFA9.
    EXPECT_EQ(userSettingsPath(FilePath(), app_ + "Caf\xC3\xA9", true).getAbsolutePath(),
              userFolder(app_ + "Caf\xEF\xBF\x83\xEF\xBE\xA9"));

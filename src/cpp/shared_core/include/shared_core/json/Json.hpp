@@ -149,6 +149,13 @@ public:
    std::string writeFormatted() const;
    void writeFormatted(std::ostream& os) const;
 
+   // A value that breaks a sound schema is no syntax error, though its code says one:
+   //   json-parse error 17 (Unspecific syntax error.) [schema: #/properties/name,
+   //   keyword: minLength, document: #/name]
+   // "schema" is where the broken rule stands, "keyword" the rule and "document" the
+   // value that broke it, both places as JSON Pointer URI fragments; a text that does
+   // not parse carries "offset" instead. coerce, when it cannot remove what breaks the
+   // schema, gives the same code with "keyword" and "document" alone.
    // Schema text that does not parse gives the parser's code and "offset"; a schema
    // that RapidJSON cannot compile or apply safely (a sub-schema that is not an
    // object, a reference that loops, leads nowhere or names no schema of the
