@@ -69,8 +69,9 @@ bool isSeparator(wchar_t unit)
 // The deepest part of the child that exists, found walking down from the root one name
 // at a time and stopping at the first that is missing, so that the cost stays linear in
 // the text however deep it goes. One question each: the entry's attributes, which a
-// link answers for itself, whether its target exists or not. "." names no new entry.
-FilePath deepestExistingPart(const FilePath& root, const FilePath& child)
+// link answers for itself, whether its target exists or not, and which tell whether it
+// is a link or junction (a reparse point). "." names no new entry.
+FilePath deepestExistingPart(const FilePath& root, const FilePath& child, bool& reparsePointMet)
 {
    const std::wstring text = child.getAbsolutePathW();
    std::size_t existingEnd = root.getAbsolutePathW().size();
@@ -86,8 +87,10 @@ FilePath deepestExistingPart(const FilePath& root, const FilePath& child)
          ++end;
       if (end - start != 1 || text[start] != L'.')
       {
-         if (::GetFileAttributesW(text.substr(0, end).c_str()) == INVALID_FILE_ATTRIBUTES)
+         const DWORD attributes = ::GetFileAttributesW(text.substr(0, end).c_str());
+         if (attributes == INVALID_FILE_ATTRIBUTES)
             break;
+         reparsePointMet = reparsePointMet || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
          existingEnd = end;
       }
       start = end;
@@ -103,10 +106,16 @@ bool resolvesWithin(const FilePath& root, const FilePath& child)
 {
    if (!root.exists())
       return true;
+   bool reparsePointMet = false;
+   const FilePath deepest = deepestExistingPart(root, child, reparsePointMet);
+   // Names below the root that are no links resolve to themselves, so the child
+   // stays within the root wherever the root's own links lead.
+   if (!reparsePointMet)
+      return true;
    try
    {
       const FilePath resolvedRoot(root.getCanonicalPath());
-      return FilePath(deepestExistingPart(root, child).getCanonicalPath()).isWithin(resolvedRoot);
+      return FilePath(deepest.getCanonicalPath()).isWithin(resolvedRoot);
    }
    catch (const std::exception&)
    {
