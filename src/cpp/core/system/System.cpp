@@ -1,17 +1,14 @@
 // System.cpp: the parts of the system services that need no Windows call: lists of
-// variables, "PATH" texts, the process tree and the logging callbacks.
+// variables, "PATH" texts and the logging callbacks.
 #include <core/system/Environment.hpp>
 #include <core/system/System.hpp>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include <boost/algorithm/string/predicate.hpp>
-#include <boost/make_shared.hpp>
 
 #include <core/Checksum.hpp>
 #include <shared_core/Logger.hpp>
-#include <shared_core/SafeConvert.hpp>
 #include <shared_core/UserHomePath.hpp>
 
 namespace velorin::core::system {
@@ -27,25 +24,6 @@ std::string joinPathList(const std::string& current, const std::string& folder, 
    if (current.empty())
       return folder;
    return prepend ? folder + ";" + current : current + ";" + folder;
-}
-
-// A process descends once; the visited ids end cycles that reused ids make. The
-// running process is walked through but not listed.
-void collectDescendants(const boost::shared_ptr<ProcessTreeNode>& node,
-                        std::uint32_t self,
-                        std::vector<ProcessInfo>* pOutput,
-                        int depth,
-                        std::unordered_set<std::uint32_t>* pVisited)
-{
-   constexpr int kMaxDepth = 100;
-   for (const boost::shared_ptr<ProcessTreeNode>& child : node->children)
-   {
-      if (depth >= kMaxDepth || !pVisited->insert(child->data->pid).second)
-         continue;
-      if (child->data->pid != self)
-         pOutput->push_back(*child->data);
-      collectDescendants(child, self, pOutput, depth + 1, pVisited);
-   }
 }
 
 } // namespace
@@ -79,29 +57,6 @@ void buildEnvironment(const EnvironmentList& variables, EnvironmentList* pEnviro
       setenv(pEnvironment, variable.first, variable.second);
 }
 
-void createProcessTree(const std::vector<ProcessInfo>& processes, ProcessTreeMap* pTree)
-{
-   for (const ProcessInfo& process : processes)
-   {
-      if (pTree->count(process.pid) != 0)
-         continue;
-      auto node = boost::make_shared<ProcessTreeNode>();
-      node->data = boost::make_shared<ProcessInfo>(process);
-      pTree->emplace(process.pid, node);
-   }
-   for (const auto& entry : *pTree)
-   {
-      const auto parent = pTree->find(entry.second->data->ppid);
-      if (parent != pTree->end())
-         parent->second->children.push_back(entry.second);
-   }
-}
-
-std::string currentProcessIdText()
-{
-   return safe_convert::numberToString(getCurrentProcessId(), true);
-}
-
 std::string currentUserName()
 {
    return getenv("USERNAME");
@@ -111,37 +66,6 @@ std::string generateShortenedUuid()
 {
    const std::string uuid = newUuidText(false);
    return uuid.empty() ? uuid : checksum::crc32Hex(uuid);
-}
-
-Error getChildProcesses(std::vector<ProcessInfo>* pOutput)
-{
-   if (pOutput == nullptr)
-      return systemError(22, ERROR_LOCATION);
-
-   std::vector<ProcessInfo> processes;
-   const Error error = getProcesses(&processes);
-   if (error)
-      return error;
-
-   ProcessTreeMap tree;
-   createProcessTree(processes, &tree);
-   const auto self = tree.find(getCurrentProcessId());
-   if (self != tree.end())
-      getProcessDescendants(self->second, pOutput, 0);
-
-   // Parent links can form cycles (the idle process is its own parent), and nodes in a
-   // cycle would keep each other alive after the map is gone.
-   for (auto& entry : tree)
-      entry.second->children.clear();
-   return Success();
-}
-
-void getProcessDescendants(const boost::shared_ptr<ProcessTreeNode>& node,
-                           std::vector<ProcessInfo>* pOutput,
-                           int depth)
-{
-   std::unordered_set<std::uint32_t> visited = {node->data->pid};
-   collectDescendants(node, getCurrentProcessId(), pOutput, depth, &visited);
 }
 
 std::string getenv(const EnvironmentList& environment, const std::string& name)

@@ -1,9 +1,8 @@
-// Win32System.cpp: processes, the job object, settings folders and paths, the
-// clipboard, unique identifiers and the system tests, through the Windows calls.
+// Win32System.cpp: settings folders and paths, the clipboard, unique identifiers and
+// the system tests, through the Windows calls.
 #include <core/system/Win32System.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -17,45 +16,14 @@
 #include <shared_core/SafeConvert.hpp>
 #include <shared_core/system/Win32StringUtils.hpp>
 
+#include "LastError.hpp"
+
 namespace velorin::core::system {
 namespace {
-
-Error lastError(const ErrorLocation& location)
-{
-   return systemError(static_cast<int>(::GetLastError()), location);
-}
 
 void logHresult(const std::string& message, HRESULT result, const ErrorLocation& location)
 {
    log::logErrorMessage(message + "HRESULT:  " + safe_convert::numberToString(result, true), location);
-}
-
-// The guard that a restarted program finds set, so that it never restarts again.
-constexpr const char* kRestartGuard = "_VELORIN_LEVEL";
-
-Error initJobObject(bool* pDetachFromJob)
-{
-   *pDetachFromJob = false;
-   HANDLE job = ::CreateJobObjectA(nullptr, nullptr);
-   if (job == nullptr)
-      return lastError(ERROR_LOCATION);
-
-   // The handle stays open for the life of the process: closing it at exit is what
-   // ends the processes in the job.
-   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-   ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-
-   if (::AssignProcessToJobObject(job, ::GetCurrentProcess()))
-      return Success();
-
-   const DWORD error = ::GetLastError();
-   if (error == ERROR_ACCESS_DENIED && getenv(kRestartGuard).empty())
-   {
-      setenv(kRestartGuard, "1");
-      *pDetachFromJob = true;
-   }
-   return systemError(static_cast<int>(error), ERROR_LOCATION);
 }
 
 // A byte of a name as one UTF-16 unit, sign-extended as a signed char widens.
@@ -112,57 +80,6 @@ bool atLeastWindows7()
    conditions = ::VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
    return ::VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions) !=
           0;
-}
-
-void attachToJobObject()
-{
-   bool detach = false;
-   ignoreError(initJobObject(&detach)); // a process the job cannot take runs on outside it
-   if (!detach)
-      return;
-
-   // The wide calls carry every character of the arguments; CreateProcessW may write
-   // into the command line it is given, so it gets a copy of its own.
-   STARTUPINFOW startup = {};
-   startup.cb = sizeof(startup);
-   PROCESS_INFORMATION process = {};
-   std::wstring commandLine = ::GetCommandLineW();
-   const DWORD flags = ::GetPriorityClass(::GetCurrentProcess()) | CREATE_BREAKAWAY_FROM_JOB;
-   if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
-                         &process))
-      return;
-
-   ::AllowSetForegroundWindow(process.dwProcessId);
-   ::WaitForSingleObject(process.hProcess, INFINITE);
-   DWORD exitCode = 0;
-   if (!::GetExitCodeProcess(process.hProcess, &exitCode))
-      exitCode = ::GetLastError();
-   ::CloseHandle(process.hProcess);
-   ::CloseHandle(process.hThread);
-   ::ExitProcess(exitCode);
-}
-
-Error captureCommand(const std::string& command, std::string* pOutput)
-{
-   std::FILE* pipe = ::_popen(command.c_str(), "r");
-   if (pipe == nullptr)
-      return systemError(errno, ERROR_LOCATION); // the C runtime's own number, as it stands
-
-   char buffer[1024];
-   while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-      pOutput->append(buffer);
-
-   Error error;
-   if (std::ferror(pipe))
-      error = systemError(ERROR_ACCESS_DENIED, ERROR_LOCATION);
-   if (::_pclose(pipe) == -1)
-   {
-      const int closeError = errno;
-      if (error)
-         log::logError(error, ERROR_LOCATION);
-      error = systemError(closeError, ERROR_LOCATION);
-   }
-   return error;
 }
 
 ClipboardScope::~ClipboardScope()
@@ -341,56 +258,6 @@ void expandToLongPath(FilePath* pPath)
    *pPath = FilePath(std::wstring(buffer, length));
 }
 
-std::uint32_t getCurrentProcessId()
-{
-   return ::GetCurrentProcessId();
-}
-
-Error getProcesses(std::vector<ProcessInfo>* pInfo)
-{
-   HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-   if (snapshot == INVALID_HANDLE_VALUE)
-      return lastError(ERROR_LOCATION);
-   CloseHandleOnExitScope closeSnapshot(&snapshot, ERROR_LOCATION);
-
-   PROCESSENTRY32 entry = {};
-   entry.dwSize = sizeof(entry);
-   for (BOOL more = ::Process32First(snapshot, &entry); more; more = ::Process32Next(snapshot, &entry))
-   {
-      ProcessInfo info;
-      info.pid = entry.th32ProcessID;
-      info.ppid = entry.th32ParentProcessID;
-      pInfo->push_back(info);
-   }
-   return Success();
-}
-
-std::vector<SubprocInfo> getSubprocesses(unsigned long pid)
-{
-   std::vector<SubprocInfo> children;
-   HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-   CloseHandleOnExitScope closeSnapshot(&snapshot, ERROR_LOCATION);
-   if (snapshot == INVALID_HANDLE_VALUE)
-   {
-      log::logError(lastError(ERROR_LOCATION), ERROR_LOCATION);
-      return children;
-   }
-
-   PROCESSENTRY32 entry = {};
-   entry.dwSize = sizeof(entry);
-   if (!::Process32First(snapshot, &entry))
-   {
-      log::logError(lastError(ERROR_LOCATION), ERROR_LOCATION);
-      return children;
-   }
-   do
-   {
-      if (entry.th32ParentProcessID == pid)
-         children.push_back(SubprocInfo{entry.th32ProcessID, entry.szExeFile});
-   } while (::Process32Next(snapshot, &entry));
-   return children;
-}
-
 bool hasHiddenAttribute(const FilePath& path)
 {
    return hasHiddenAttribute(path.getAbsolutePath());
@@ -526,43 +393,6 @@ FilePath systemSettingsPath(const std::string& appName, bool create)
       }
    }
    return path;
-}
-
-Error terminateChildProcesses()
-{
-   std::vector<ProcessInfo> descendants;
-   const Error error = getChildProcesses(&descendants);
-   if (error)
-      return error;
-
-   for (const ProcessInfo& process : descendants)
-   {
-      HANDLE handle = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, process.pid);
-      if (handle == nullptr)
-      {
-         log::logError(lastError(ERROR_LOCATION), ERROR_LOCATION);
-         continue;
-      }
-      if (!::TerminateProcess(handle, 1))
-         log::logError(lastError(ERROR_LOCATION), ERROR_LOCATION);
-      if (!::CloseHandle(handle))
-         log::logError(lastError(ERROR_LOCATION), ERROR_LOCATION);
-   }
-   return Success();
-}
-
-Error terminateProcess(std::uint32_t pid)
-{
-   HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-   if (process == nullptr)
-      return lastError(ERROR_LOCATION);
-
-   Error error;
-   if (!::TerminateProcess(process, 1))
-      error = lastError(ERROR_LOCATION);
-   if (!::CloseHandle(process))
-      log::logError(lastError(ERROR_LOCATION), ERROR_LOCATION);
-   return error;
 }
 
 FilePath userSettingsPath(const FilePath& /*userHomePath*/, const std::string& appName, bool create)
