@@ -9,7 +9,6 @@
 
 #include <core/Checksum.hpp>
 #include <shared_core/Logger.hpp>
-#include <shared_core/UserHomePath.hpp>
 
 namespace velorin::core::system {
 namespace {
@@ -107,19 +106,6 @@ bool parseEnvironmentEntry(std::string entry, std::pair<std::string, std::string
    return true;
 }
 
-bool realPathsEqual(const FilePath& path1, const FilePath& path2)
-{
-   const auto resolve = [](const FilePath& path, FilePath* pRealPath) {
-      const Error error = realPath(path, pRealPath);
-      if (error)
-         log::logError(error, ERROR_LOCATION);
-      return !error;
-   };
-   FilePath realPath1;
-   FilePath realPath2;
-   return resolve(path1, &realPath1) && resolve(path2, &realPath2) && realPath1 == realPath2;
-}
-
 void setenv(EnvironmentList* pEnvironment, const std::string& name, const std::string& value)
 {
    const auto found = std::find_if(pEnvironment->begin(), pEnvironment->end(),
@@ -150,11 +136,6 @@ void unsetenv(EnvironmentList* pEnvironment, const std::string& name)
    pEnvironment->erase(std::remove_if(pEnvironment->begin(), pEnvironment->end(),
                                       [&](const auto& entry) { return environmentNameEquals(entry, name); }),
                        pEnvironment->end());
-}
-
-FilePath userHomePath(std::string envOverride)
-{
-   return detail::resolveUserHomePath(envOverride);
 }
 
 } // namespace velorin::core::system
