@@ -1,4 +1,4 @@
-// Win32Environment.cpp: the running process's environment through the Windows calls.
+// Environment.cpp: the running process's environment through the Windows calls.
 #include <core/system/Environment.hpp>
 
 #include <vector>
