@@ -1,20 +1,15 @@
-// Util.cpp: percent-encoding, field lists, multipart form bodies, chunk framing and
-// address checks.
+// Util.cpp: percent-encoding, field lists, query strings and multipart form bodies.
 #include <core/http/Util.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <locale>
 #include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <boost/algorithm/string/trim.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/iostreams/device/array.hpp>
 #include <boost/iostreams/stream.hpp>
 #include <boost/regex.hpp>
@@ -144,43 +139,11 @@ void buildQueryString(const Fields& fields, std::string* queryString)
       queryString->pop_back();
 }
 
-std::string chunkFrame(const std::string& data)
-{
-   std::ostringstream frame;
-   frame.imbue(std::locale::classic());
-   frame << std::hex << data.size() << "\r\n" << data << "\r\n";
-   return frame.str();
-}
-
 std::string fieldValue(const Fields& fields, const std::string& name)
 {
    const auto field =
       std::find_if(fields.begin(), fields.end(), [&](const Fields::value_type& f) { return f.first == name; });
    return field == fields.end() ? std::string() : field->second;
-}
-
-bool hostResolves(const std::string& host)
-{
-   boost::asio::io_context context;
-   boost::asio::ip::tcp::resolver resolver(context);
-   boost::system::error_code ec;
-   const boost::asio::ip::tcp::resolver::results_type results =
-      resolver.resolve(host, std::string(), boost::asio::ip::resolver_base::address_configured, ec);
-   return !ec && !results.empty();
-}
-
-bool isIpAddress(const std::string& host)
-{
-   // Tries IPv6 first, then IPv4. Windows' parser also takes short IPv4 forms ("1.2.3")
-   // and bracketed IPv6 ("[::1]"), which are no literal addresses: IPv4 must stand in
-   // its own dotted form, IPv6 without brackets.
-   boost::system::error_code ec;
-   const boost::asio::ip::address address = boost::asio::ip::make_address(host, ec);
-   if (ec)
-      return false;
-   if (address.is_v4())
-      return address.to_string() == host;
-   return host.find_first_of("[]") == std::string::npos;
 }
 
 namespace {
