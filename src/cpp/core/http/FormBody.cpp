@@ -1,4 +1,8 @@
-// Util.cpp: percent-encoding, field lists, query strings and multipart form bodies.
+// FormBody.cpp: percent-encoding, field lists, query strings, cookie headers and
+// multipart form bodies.
+//
+// The client chooses every byte of these texts, a form's boundary included, so each is
+// split and searched in time linear in its length, whatever it holds.
 #include <core/http/Util.hpp>
 
 #include <algorithm>
