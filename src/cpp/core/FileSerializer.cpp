@@ -21,6 +21,7 @@
 #include <boost/iostreams/copy.hpp>
 
 #include <platform/Win32Api.hpp>
+#include <shared_core/FilePathBoost.hpp>
 #include <shared_core/Logger.hpp>
 
 #include "ByteOrderMark.hpp"
@@ -394,18 +395,11 @@ using ContentWriter = std::function<Error(std::ostream& stream)>;
 // As many links as Windows follows before it gives up on a path.
 constexpr int kMaxLinkHops = 63;
 
-// The entry Windows would act on, in generic form, through the layer: "a/link/../f.txt"
-// names a/f.txt, whatever the link leads to.
-boost::filesystem::path fsPath(const FilePath& path)
-{
-   return platform::boostPathOfEntry(path.getAbsolutePathW());
-}
-
 // The file that a write through the path changes: the end of its chain of links, which
 // need not exist. The entry itself is asked for, so a link that leads nowhere counts.
 FilePath finalLinkTarget(const FilePath& filePath)
 {
-   boost::filesystem::path target = fsPath(filePath);
+   boost::filesystem::path target = detail::fsPath(filePath);
    boost::system::error_code ec;
    for (int hop = 0; hop < kMaxLinkHops && boost::filesystem::is_symlink(boost::filesystem::symlink_status(target, ec));
         ++hop)
@@ -422,20 +416,18 @@ FilePath finalLinkTarget(const FilePath& filePath)
 bool hasEntry(const FilePath& path)
 {
    boost::system::error_code ec;
-   return boost::filesystem::symlink_status(fsPath(path), ec).type() != boost::filesystem::file_not_found;
+   return boost::filesystem::symlink_status(detail::fsPath(path), ec).type() != boost::filesystem::file_not_found;
 }
 
 Error copyPermissions(const FilePath& from, const FilePath& to)
 {
    boost::system::error_code ec;
-   const boost::filesystem::file_status status = boost::filesystem::status(fsPath(from), ec);
+   const boost::filesystem::file_status status = boost::filesystem::status(detail::fsPath(from), ec);
    if (!ec)
-      boost::filesystem::permissions(fsPath(to), status.permissions(), ec);
+      boost::filesystem::permissions(detail::fsPath(to), status.permissions(), ec);
    if (!ec)
       return Success();
-   Error error = systemError(static_cast<int>(platform::win32ErrorFromNative(ec.value())), ERROR_LOCATION);
-   error.addProperty("path", to);
-   return error;
+   return detail::filesystemError(ec, to, ERROR_LOCATION);
 }
 
 // What a file carries in its attributes that its new contents keep.

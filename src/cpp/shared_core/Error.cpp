@@ -5,7 +5,7 @@
 
 #include <platform/Win32Api.hpp>
 
-#include <shared_core/Logger.hpp>
+#include <shared_core/LogDelimiters.hpp>
 
 namespace velorin::core {
 namespace {

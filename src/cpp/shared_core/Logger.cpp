@@ -269,13 +269,6 @@ void addLogDestination(const std::shared_ptr<ILogDestination>& destination, cons
    logger().addDestination(destination, section);
 }
 
-std::string cleanDelimiters(const std::string& text)
-{
-   std::string cleaned = text;
-   std::replace(cleaned.begin(), cleaned.end(), ';', ' ');
-   return cleaned;
-}
-
 std::string formatErrorLogEntry(const Error& error)
 {
    return formatLogEntry(LogLevel::ERROR, error.asString(), logger().getProgramId(), noLocation());

@@ -18,6 +18,7 @@
 
 #include <shared_core/Error.hpp>
 #include <shared_core/FilePath.hpp>
+#include <shared_core/FilePathBoost.hpp>
 
 namespace velorin::core {
 namespace detail {
@@ -69,22 +70,10 @@ std::string toGenericUtf8(std::wstring_view wide);
 // What the file system is handed: the entry Windows would act on, never the inside
 // of a folder or link that a trailing separator or final "." leads into.
 std::wstring win32Text(const FilePath& path);
-// The generic form, through the layer. A path the system cannot name reaches nothing:
-// Boost sees the empty path, never the entry whose name is the replacement character.
-boost::filesystem::path fsPath(const FilePath& path);
 
 // ----- Errors (FilePathErrors.cpp) ----------------------------------------------
 
 Error lastSystemError(const ErrorLocation& location);
-// An error from the path library carries the Win32 number of its operating-system code.
-Error filesystemError(const boost::system::error_code& ec,
-                      const ErrorLocation& location,
-                      DWORD (*toWin32)(int) = platform::win32ErrorFromNative);
-// As above, numbered as a call on the path would number it, with "path".
-Error filesystemError(const boost::system::error_code& ec,
-                      const FilePath& path,
-                      const ErrorLocation& location,
-                      DWORD (*toWin32)(int, const std::string&) = platform::win32ErrorFromNativeForPath);
 Error systemErrorWithPath(int code, const std::string& path, const ErrorLocation& location);
 // A system error that stands for the portable condition.
 bool isEquivalent(const Error& error, boost::system::errc::errc_t condition);
