@@ -1,13 +1,11 @@
 // Win32System.cpp: the handle and clipboard scopes, the metafile on the clipboard,
-// unique identifiers, the system tests, the logging callbacks, and the entry points
-// that have nothing to do on Windows.
+// unique identifiers and the system tests, through the Windows calls.
 #include <core/system/Win32System.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include <core/Checksum.hpp>
 #include <core/system/Environment.hpp>
 #include <core/system/System.hpp>
 #include <platform/Win32Api.hpp>
@@ -188,22 +186,6 @@ Error EnhMetaFile::open(const FilePath& path)
    return Success();
 }
 
-std::string generateShortenedUuid()
-{
-   const std::string uuid = newUuidText(false);
-   return uuid.empty() ? uuid : checksum::crc32Hex(uuid);
-}
-
-void initializeLogConfigReload()
-{
-}
-
-Error initializeSystemLog(const std::string& /*programIdentity*/, log::LogLevel /*logLevel*/,
-                          bool /*enableConfigReload*/)
-{
-   return Success();
-}
-
 bool isProcess64Bit()
 {
    return getenv("PROCESSOR_ARCHITECTURE") == "AMD64";
@@ -222,19 +204,6 @@ bool isStdoutTerminal()
 bool isWindows64Bit()
 {
    return !getenv("PROCESSOR_ARCHITEW6432").empty() || isProcess64Bit();
-}
-
-bool logErrorCallback(const Error& error, const ErrorLocation& location)
-{
-   if (!error.isExpected())
-      log::logError(error, location);
-   return true;
-}
-
-bool logErrorMessageCallback(const std::string& message, const ErrorLocation& location)
-{
-   log::logErrorMessage(message, location);
-   return true;
 }
 
 std::string newUuidText(bool withDashes)
@@ -263,15 +232,5 @@ std::string newUuidText(bool withDashes)
       uuidText.erase(std::remove(uuidText.begin(), uuidText.end(), '-'), uuidText.end());
    return uuidText;
 }
-
-struct SignalBlocker::Impl
-{
-};
-
-SignalBlocker::SignalBlocker() : pImpl_(new Impl())
-{
-}
-
-SignalBlocker::~SignalBlocker() = default;
 
 } // namespace velorin::core::system
