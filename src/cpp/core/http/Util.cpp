@@ -1,4 +1,4 @@
-// FormBody.cpp: percent-encoding, field lists, query strings, cookie headers and
+// Util.cpp: percent-encoding, field lists, query strings, cookie headers and
 // multipart form bodies.
 //
 // The client chooses every byte of these texts, a form's boundary included, so each is

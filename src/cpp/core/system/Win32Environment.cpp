@@ -1,4 +1,4 @@
-// Environment.cpp: the running process's environment through the Windows calls,
+// Win32Environment.cpp: the running process's environment through the Windows calls,
 // environments held as lists for child processes, and "PATH".
 //
 // A list compares names without regard to case, as the process environment does, so
