@@ -231,6 +231,8 @@ json::Value parsed(const std::string& text)
 }
 
 // ----- Parsing and writing ----------------------------------------------------
+// Each side takes its texts before the clock starts: the large one takes longer to make
+// than to read.
 
 // The bytes read, and the heap blocks each text took on the way in and out.
 void reportParseWrite(benchmark::State& state, std::size_t bytes, std::size_t texts, std::uint64_t allocationsBefore)
@@ -243,11 +245,12 @@ void reportParseWrite(benchmark::State& state, std::size_t bytes, std::size_t te
 
 void parseWriteCore(benchmark::State& state, Inputs inputs)
 {
+   const std::vector<const std::string*>& texts = inputs();
    std::size_t bytes = 0;
    const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
    for (auto _ : state)
    {
-      for (const std::string* text : inputs())
+      for (const std::string* text : texts)
       {
          json::Value value;
          if (value.parse(*text))
@@ -257,17 +260,18 @@ void parseWriteCore(benchmark::State& state, Inputs inputs)
          benchmark::DoNotOptimize(out.data());
       }
    }
-   reportParseWrite(state, bytes, inputs().size(), allocationsBefore);
+   reportParseWrite(state, bytes, texts.size(), allocationsBefore);
 }
 
 template <typename Document>
 void parseWriteRapid(benchmark::State& state, Inputs inputs)
 {
+   const std::vector<const std::string*>& texts = inputs();
    std::size_t bytes = 0;
    const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
    for (auto _ : state)
    {
-      for (const std::string* text : inputs())
+      for (const std::string* text : texts)
       {
          Document document;
          parse(document, *text, state);
@@ -279,16 +283,17 @@ void parseWriteRapid(benchmark::State& state, Inputs inputs)
          benchmark::DoNotOptimize(out.data());
       }
    }
-   reportParseWrite(state, bytes, inputs().size(), allocationsBefore);
+   reportParseWrite(state, bytes, texts.size(), allocationsBefore);
 }
 
 void parseWriteNlohmann(benchmark::State& state, Inputs inputs)
 {
+   const std::vector<const std::string*>& texts = inputs();
    std::size_t bytes = 0;
    const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
    for (auto _ : state)
    {
-      for (const std::string* text : inputs())
+      for (const std::string* text : texts)
       {
          nlohmann::json value = nlohmann::json::parse(*text);
          std::string out = value.dump();
@@ -296,7 +301,7 @@ void parseWriteNlohmann(benchmark::State& state, Inputs inputs)
          benchmark::DoNotOptimize(out.data());
       }
    }
-   reportParseWrite(state, bytes, inputs().size(), allocationsBefore);
+   reportParseWrite(state, bytes, texts.size(), allocationsBefore);
 }
 
 // ----- Member lookup ----------------------------------------------------------
