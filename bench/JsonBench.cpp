@@ -5,7 +5,8 @@
 // of 100,000 numbers. RapidJSON stands twice: on the model's own CrtAllocator, which
 // shows what the wrapper costs, and on its default MemoryPoolAllocator, which is what
 // a user of RapidJSON gets. Each peer reads values as it would in normal use: RapidJSON
-// names and strings in place, where the model hands out copies.
+// names and strings in place, where the model hands out copies. The parse-and-write
+// rows also count the heap blocks each text takes.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,8 @@
 #include <rapidjson/writer.h>
 
 #include <shared_core/json/Json.hpp>
+
+#include "AllocationCount.hpp"
 
 using namespace velorin::core;
 
@@ -228,13 +231,26 @@ json::Value parsed(const std::string& text)
 }
 
 // ----- Parsing and writing ----------------------------------------------------
+// Each side takes its texts before the clock starts: the large one takes longer to make
+// than to read.
+
+// The bytes read, and the heap blocks each text took on the way in and out.
+void reportParseWrite(benchmark::State& state, std::size_t bytes, std::size_t texts, std::uint64_t allocationsBefore)
+{
+   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+   const auto allocations = static_cast<double>(bench::allocationsOnThisThread() - allocationsBefore);
+   state.counters["allocations"] =
+      benchmark::Counter(allocations / static_cast<double>(texts), benchmark::Counter::kAvgIterations);
+}
 
 void parseWriteCore(benchmark::State& state, Inputs inputs)
 {
+   const std::vector<const std::string*>& texts = inputs();
    std::size_t bytes = 0;
+   const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
    for (auto _ : state)
    {
-      for (const std::string* text : inputs())
+      for (const std::string* text : texts)
       {
          json::Value value;
          if (value.parse(*text))
@@ -244,16 +260,18 @@ void parseWriteCore(benchmark::State& state, Inputs inputs)
          benchmark::DoNotOptimize(out.data());
       }
    }
-   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+   reportParseWrite(state, bytes, texts.size(), allocationsBefore);
 }
 
 template <typename Document>
 void parseWriteRapid(benchmark::State& state, Inputs inputs)
 {
+   const std::vector<const std::string*>& texts = inputs();
    std::size_t bytes = 0;
+   const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
    for (auto _ : state)
    {
-      for (const std::string* text : inputs())
+      for (const std::string* text : texts)
       {
          Document document;
          parse(document, *text, state);
@@ -265,15 +283,17 @@ void parseWriteRapid(benchmark::State& state, Inputs inputs)
          benchmark::DoNotOptimize(out.data());
       }
    }
-   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+   reportParseWrite(state, bytes, texts.size(), allocationsBefore);
 }
 
 void parseWriteNlohmann(benchmark::State& state, Inputs inputs)
 {
+   const std::vector<const std::string*>& texts = inputs();
    std::size_t bytes = 0;
+   const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
    for (auto _ : state)
    {
-      for (const std::string* text : inputs())
+      for (const std::string* text : texts)
       {
          nlohmann::json value = nlohmann::json::parse(*text);
          std::string out = value.dump();
@@ -281,7 +301,7 @@ void parseWriteNlohmann(benchmark::State& state, Inputs inputs)
          benchmark::DoNotOptimize(out.data());
       }
    }
-   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+   reportParseWrite(state, bytes, texts.size(), allocationsBefore);
 }
 
 // ----- Member lookup ----------------------------------------------------------

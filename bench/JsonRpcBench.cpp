@@ -2,7 +2,8 @@
 // HTTP reply, end to end, on 1 and 8 threads: the request read as a host reads it, the
 // library's request parsing, typed member reading, reply and HTTP response, beside the
 // same work done with raw RapidJSON and HTTP read and written by hand. Both sides
-// produce the same bytes; items per second are requests per second.
+// produce the same bytes; items per second are requests per second, and "allocations"
+// the heap blocks each request takes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <core/http/Response.hpp>
 #include <core/json/JsonRpc.hpp>
 
+#include "AllocationCount.hpp"
 #include "ReadRequest.hpp"
 
 using namespace velorin::core;
@@ -128,12 +130,16 @@ void answerCall(benchmark::State& state)
 {
    if (libraryCall(kPost) != peerCall(kPost))
       state.SkipWithError("the two sides write different replies");
+   const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
    for (auto _ : state)
    {
       const std::string wire = call(kPost);
       benchmark::DoNotOptimize(wire.data());
    }
    state.SetItemsProcessed(state.iterations());
+   // Summed over the threads, then divided by every thread's calls: heap blocks a call.
+   state.counters["allocations"] = benchmark::Counter(
+      static_cast<double>(bench::allocationsOnThisThread() - allocationsBefore), benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

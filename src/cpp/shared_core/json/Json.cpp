@@ -39,8 +39,7 @@ std::int64_t storedInteger(const RapidValue& value)
 
 // Room for the copy of a value a few levels deep with a few dozen members before the
 // copy's work stack needs the heap.
-constexpr std::size_t kCopyStackCapacity = 512;
-constexpr std::size_t kCopyScratchSize = 1024;
+constexpr std::size_t kCopyStackCapacity = 1024;
 
 } // namespace
 
@@ -63,8 +62,8 @@ bool copyInto(RapidValue& target, const RapidValue& value, unsigned room)
    // RapidJSON's own deep copy builds a container on a document whose work stack and
    // its allocator each take a heap block; this one builds it the same way, on scratch
    // memory, counting how deep it nests on the way.
-   alignas(std::max_align_t) char scratch[kCopyScratchSize];
-   ScratchAllocator stackAllocator(scratch, sizeof(scratch), kScratchChunkSize);
+   alignas(std::max_align_t) char scratch[kCopyStackCapacity];
+   ScratchAllocator stackAllocator(scratch, sizeof(scratch));
    ScratchDocument copy(&sharedAllocator(), kCopyStackCapacity, &stackAllocator);
    bool fits = false;
    auto generator = [&](ScratchDocument& document) {

@@ -14,6 +14,7 @@
 #include <shared_core/json/Json.hpp>
 
 #include "RecyclingAllocator.hpp"
+#include "ScratchAllocator.hpp"
 
 namespace velorin::core::json {
 
@@ -173,13 +174,7 @@ inline void moveInto(RapidValue& target, RapidValue& content)
 // fits there, as value fits where it is.
 void copyInto(RapidValue& target, const RapidValue& value);
 
-// Memory on the caller's stack for the work stacks that a reader, a writer or a
-// document fills while it builds or writes a value, so that only a large value costs
-// heap blocks for them.
-using ScratchAllocator = rapidjson::MemoryPoolAllocator<RapidAllocator>;
+// A document that builds a value on a work stack in the caller's scratch memory.
 using ScratchDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, RapidAllocator, ScratchAllocator>;
-
-// What a scratch pool takes from the heap at a time once its own memory is used up.
-constexpr std::size_t kScratchChunkSize = 4096;
 
 } // namespace velorin::core::json

@@ -12,13 +12,13 @@
 #include <rapidjson/reader.h>
 
 #include "JsonNesting.hpp"
+#include "ScratchAllocator.hpp"
 
 namespace velorin::core::json {
 
 constexpr std::size_t kParseStackCapacity = 1024;
-// Room for the reader's first work stack, with the header of the pool it lies in.
-constexpr std::size_t kReaderScratchSize = 512;
-constexpr std::size_t kReaderChunkSize = 4096;
+// The reader's work stack holds one string at a time; most fit in this.
+constexpr std::size_t kReaderStackCapacity = 512;
 
 // The limit as a builder keeps it, and numbers that no writer could write back refused.
 template <typename Document>
@@ -54,11 +54,10 @@ rapidjson::ParseResult parseText(const char* text, Document& document, unsigned 
    bool numberTooBig = false;
    auto generator = [&](Document& target) {
       rapidjson::GenericStringStream<rapidjson::UTF8<>> stream(text);
-      // The reader's work stack holds one string at a time; most fit in scratch memory.
-      alignas(std::max_align_t) char scratch[kReaderScratchSize];
-      rapidjson::MemoryPoolAllocator<> stackAllocator(scratch, sizeof(scratch), kReaderChunkSize);
-      rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>> reader(
-         &stackAllocator);
+      alignas(std::max_align_t) char scratch[kReaderStackCapacity];
+      ScratchAllocator stackAllocator(scratch, sizeof(scratch));
+      rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ScratchAllocator> reader(
+         &stackAllocator, sizeof(scratch));
       DepthLimitedHandler<Document> handler(target, maxDepth);
       result = reader.template Parse<rapidjson::kParseDefaultFlags>(stream, handler);
       numberTooBig = handler.numberTooBig();

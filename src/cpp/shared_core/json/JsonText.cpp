@@ -7,12 +7,14 @@
 #include <shared_core/json/Json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <ostream>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "JsonImpl.hpp"
@@ -23,41 +25,87 @@ namespace {
 
 constexpr int kLastParseErrorCode = rapidjson::kParseErrorUnspecificSyntaxError;
 
-// What a scratch pool keeps of its memory for its own header.
-constexpr std::size_t kScratchHeaderRoom = 64;
+// Room for a small text such as a JSON-RPC reply, and for the writer's stack of open
+// arrays and objects at its first size (32 levels).
+constexpr std::size_t kTextScratchSize = 1024;
+constexpr std::size_t kLevelScratchSize = 512;
 
-// RapidJSON's output stream over the text to be returned, so that the text is written
-// in place rather than into a buffer and copied out.
-class TextOutput
+using TextBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, ScratchAllocator>;
+using TextWriter = rapidjson::Writer<TextBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, ScratchAllocator>;
+
+// Writes a number of at most Room characters, which format puts at the place it is
+// given, straight into the text.
+template <std::size_t Room, typename Format>
+bool putNumber(TextBuffer& text, Format format)
 {
-public:
-   using Ch = char;
+   char* place = text.Push(Room);
+   const char* end = format(place);
+   text.Pop(Room - static_cast<std::size_t>(end - place));
+   return true;
+}
 
-   explicit TextOutput(std::string* text) : text_(text) {}
+} // namespace
+} // namespace velorin::core::json
 
-   void Put(char c) { text_->push_back(c); }
-   void Flush() {}
+// Numbers go straight into the text, as RapidJSON writes them into its own string
+// buffer, rather than digit by digit through a copy; both writers take them from here.
+namespace rapidjson {
 
-private:
-   std::string* text_;
-};
+template <>
+inline bool velorin::core::json::TextWriter::WriteInt(int i)
+{
+   return velorin::core::json::putNumber<11>(*os_, [i](char* place) { return internal::i32toa(i, place); });
+}
 
-// Room for the writer's stack of open arrays and objects at its first size, with the
-// header of the pool it lies in.
-constexpr std::size_t kWriterScratchSize = 640;
+template <>
+inline bool velorin::core::json::TextWriter::WriteUint(unsigned u)
+{
+   return velorin::core::json::putNumber<10>(*os_, [u](char* place) { return internal::u32toa(u, place); });
+}
 
+template <>
+inline bool velorin::core::json::TextWriter::WriteInt64(std::int64_t i)
+{
+   return velorin::core::json::putNumber<21>(*os_, [i](char* place) { return internal::i64toa(i, place); });
+}
+
+template <>
+inline bool velorin::core::json::TextWriter::WriteUint64(std::uint64_t u)
+{
+   return velorin::core::json::putNumber<20>(*os_, [u](char* place) { return internal::u64toa(u, place); });
+}
+
+template <>
+inline bool velorin::core::json::TextWriter::WriteDouble(double d)
+{
+   // A NaN or an infinity stops the writer, as the default flags have it.
+   if (internal::Double(d).IsNanOrInf())
+      return false;
+   return velorin::core::json::putNumber<25>(
+      *os_, [this, d](char* place) { return internal::dtoa(d, place, maxDecimalPlaces_); });
+}
+
+} // namespace rapidjson
+
+namespace velorin::core::json {
+namespace {
+
+// The text is built in scratch memory and copied out once. A small one takes no heap
+// block but the string's own; a large one grows in one block by realloc, where a string
+// growing by itself would copy all it holds at each doubling, onto fresh pages.
 template <template <typename, typename, typename, typename, unsigned> class Writer>
 std::string writeWith(const RapidValue& value)
 {
-   std::string text;
-   TextOutput output(&text);
-   alignas(std::max_align_t) char scratch[kWriterScratchSize];
-   ScratchAllocator levelAllocator(scratch, sizeof(scratch), kScratchChunkSize);
-   Writer<TextOutput, rapidjson::UTF8<>, rapidjson::UTF8<>, ScratchAllocator, rapidjson::kWriteDefaultFlags> writer(
-      output, &levelAllocator);
+   alignas(std::max_align_t) char textScratch[kTextScratchSize];
+   ScratchAllocator textAllocator(textScratch, sizeof(textScratch));
+   TextBuffer text(&textAllocator, sizeof(textScratch));
+   alignas(std::max_align_t) char levelScratch[kLevelScratchSize];
+   ScratchAllocator levelAllocator(levelScratch, sizeof(levelScratch));
+   Writer<TextBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, ScratchAllocator, rapidjson::kWriteDefaultFlags> writer(
+      text, &levelAllocator);
    // A NaN or infinity stops the writer; the text up to it is the result.
    value.Accept(writer);
-   return text;
+   return std::string(text.GetString(), text.GetSize());
 }
 
 } // namespace
@@ -98,8 +146,8 @@ const boost::system::error_category& jsonPointerParseCategory()
 
 Error Value::parse(const char* text)
 {
-   alignas(std::max_align_t) char scratch[kParseStackCapacity + kScratchHeaderRoom];
-   ScratchAllocator stackAllocator(scratch, sizeof(scratch), kScratchChunkSize);
+   alignas(std::max_align_t) char scratch[kParseStackCapacity];
+   ScratchAllocator stackAllocator(scratch, sizeof(scratch));
    ScratchDocument document(&sharedAllocator(), kParseStackCapacity, &stackAllocator);
    // Text parsed into a value inside another has only the room left below it.
    rapidjson::ParseResult result =

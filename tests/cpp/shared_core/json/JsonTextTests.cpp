@@ -216,6 +216,44 @@ TEST(JsonWrite, StopsAtNaNAndInfinity)
    EXPECT_EQ("", json::Value(std::numeric_limits<double>::infinity()).write());
 }
 
+// Parsing, writing and copying keep their work in memory of their own while it is small
+// and move it to the heap as it grows; every size across those steps comes back whole,
+// compact and formatted.
+TEST(JsonText, TextsOfEverySizeComeBackWhole)
+{
+   auto expectRoundTrip = [](const std::string& text) {
+      json::Value value;
+      ASSERT_FALSE(value.parse(text)) << text;
+      EXPECT_EQ(text, value.write());
+      EXPECT_EQ(text, value.clone().write());
+      json::Value reread;
+      ASSERT_FALSE(reread.parse(value.writeFormatted())) << text;
+      EXPECT_EQ(text, reread.write());
+   };
+   // One string, as parsing reads it and as writing writes it, a byte longer each time.
+   for (std::size_t length = 0; length <= 2100; ++length)
+      expectRoundTrip("[\"" + std::string(length, 'x') + "\"]");
+   // Values that parsing holds until their array closes, and names with them.
+   std::string elements;
+   std::string members;
+   for (int count = 1; count <= 300; ++count)
+   {
+      elements += (count == 1 ? "" : ",") + std::to_string(count);
+      members += (count == 1 ? "" : ",") + ("\"m" + std::to_string(count) + "\":") + std::to_string(count);
+      expectRoundTrip("[" + elements + "]");
+      expectRoundTrip("{" + members + "}");
+   }
+   // Arrays and objects that writing holds open.
+   for (std::size_t depth = 1; depth <= 100; ++depth)
+   {
+      expectRoundTrip(std::string(depth, '[') + "1" + std::string(depth, ']'));
+      std::string objects;
+      for (std::size_t level = 0; level < depth; ++level)
+         objects += R"({"a":)";
+      expectRoundTrip(objects + "1" + std::string(depth, '}'));
+   }
+}
+
 TEST(JsonErrorCategories, NamesAndMessages)
 {
    const boost::system::error_category& parse = json::jsonParseCategory();
