@@ -3,7 +3,6 @@
 // from; the variables are put back and the folder removed afterwards.
 #pragma once
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -11,6 +10,7 @@
 
 #include "ScopedEnvironment.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::testing {
 
@@ -19,8 +19,7 @@ class ScratchSettingsFolders
 public:
    ScratchSettingsFolders()
    {
-      ::setenv("XDG_CONFIG_HOME", (root_ / "user").string().c_str(), 1);
-      ::setenv("XDG_CONFIG_DIRS", ((root_ / "machine").string() + ":/etc/xdg").c_str(), 1);
+      moveSettingsFolders(root_.string());
       boost::filesystem::create_directories(root_ / "user");
       boost::filesystem::create_directories(root_ / "machine");
    }

@@ -20,9 +20,9 @@
 #include <platform/Win32Api.hpp>
 
 #include <CapturingLogDestination.hpp>
-#include <FifoGuard.hpp>
 #include <ScratchFolder.hpp>
 #include <UnderWine.hpp>
+#include <support/TestPlatform.hpp>
 
 namespace velorin::core {
 namespace {

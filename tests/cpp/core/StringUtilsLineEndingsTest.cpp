@@ -20,8 +20,8 @@
 #include <shared_core/FilePath.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::string_utils {
 namespace {

@@ -20,9 +20,8 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#include "DescriptorsTaken.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 extern char** environ;
 

@@ -11,13 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#endif
-
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
@@ -26,8 +19,8 @@
 #include <shared_core/Logger.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::log {
 namespace {
@@ -277,36 +270,11 @@ TEST_F(FileLogDestinationTest, FailedRotationKeepsAppendingAndTriesAgainOnTheNex
 
 // File size limits, their signal and FIFOs are Linux's.
 #ifndef _WIN32
-// While it lives, every write that would make a file grow fails, as on a full disk.
-class FilesCannotGrow
-{
-public:
-   FilesCannotGrow()
-   {
-      ::getrlimit(RLIMIT_FSIZE, &saved_);
-      rlimit none = saved_;
-      none.rlim_cur = 0;
-      ::setrlimit(RLIMIT_FSIZE, &none);
-      savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-   }
-   FilesCannotGrow(const FilesCannotGrow&) = delete;
-   FilesCannotGrow& operator=(const FilesCannotGrow&) = delete;
-   ~FilesCannotGrow()
-   {
-      ::setrlimit(RLIMIT_FSIZE, &saved_);
-      std::signal(SIGXFSZ, savedHandler_);
-   }
-
-private:
-   rlimit saved_{};
-   void (*savedHandler_)(int) = SIG_DFL;
-};
-
 TEST_F(FileLogDestinationTest, FailedWriteClosesTheFileSoALaterLineOpensItAfresh)
 {
    auto log = destination(2.0);
    {
-      FilesCannotGrow full;
+      const testing::FileSizeLimit full(0);
       log->writeLog(LogLevel::INFO, "lost\n");
    }
 
@@ -321,7 +289,7 @@ TEST_F(FileLogDestinationTest, FailedWriteClosesTheFileSoALaterLineOpensItAfresh
 TEST_F(FileLogDestinationTest, FifoInPlaceOfTheFileDropsLinesWithoutBlocking)
 {
    const std::string fifo = (root_ / "abc.log").string();
-   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+   ASSERT_TRUE(testing::makeFifo(fifo));
    auto log = destination(2.0);
    const std::string line(1024, 'x');
    ASSERT_TRUE(testing::returnsPromptly(fifo, [&] {

@@ -14,9 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
@@ -27,9 +25,8 @@
 #include <shared_core/PathScope.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "DescriptorsTaken.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core {
 namespace {
@@ -80,54 +77,15 @@ protected:
       return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
    }
 
-   // Runs the checks as a user whom permissions stop: root, whom they do not, runs them
-   // in a child process that becomes nobody (65534) first.
-   template <typename Checks>
-   void asUnprivilegedUser(Checks checks) const
+   // Runs the checks as a user whom permissions stop.
+   void asUnprivilegedUser(const std::function<void()>& checks) const
    {
-      if (::geteuid() != 0)
-      {
-         checks();
-         return;
-      }
-      constexpr int kUnreachable = 77;
-      std::fflush(stdout);
-      const pid_t child = ::fork();
-      ASSERT_NE(-1, child);
-      if (child == 0)
-      {
-         constexpr uid_t kNobody = 65534;
-         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-         {
-            std::perror("cannot become nobody");
-            std::_Exit(2);
-         }
-         if (::access(root_.c_str(), R_OK | X_OK) != 0)
-            std::_Exit(kUnreachable);
-         checks();
-         // The child's failures are printed here and never reach the parent's record.
-         std::fflush(stdout);
-         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-      }
-      int status = 0;
-      ASSERT_EQ(child, ::waitpid(child, &status, 0));
-      ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child ended with status " << status;
-      if (WEXITSTATUS(status) == kUnreachable)
-         GTEST_SKIP() << "the scratch folder " << root_ << " is out of reach of user 65534";
-      EXPECT_EQ(0, WEXITSTATUS(status)) << "the checks failed as user 65534 (their failures are printed above)";
+      testing::runAsUnprivilegedUser(root_.string(), checks);
    }
 
-   bool present(const std::string& relative) const
-   {
-      struct stat status;
-      return ::lstat(native(relative).c_str(), &status) == 0;
-   }
+   bool present(const std::string& relative) const { return testing::entryPresent(native(relative)); }
 
-   bool isLink(const std::string& relative) const
-   {
-      struct stat status;
-      return ::lstat(native(relative).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-   }
+   bool isLink(const std::string& relative) const { return testing::isSymbolicLink(native(relative)); }
 
    // In its own folder: a link to a folder holding a file, a real folder and a file,
    // each with its own content.

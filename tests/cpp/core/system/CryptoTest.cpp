@@ -2,17 +2,12 @@
 // RSA key pairs and signatures, and what bad input gives.
 #include <core/system/Crypto.hpp>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include <boost/algorithm/hex.hpp>
 #include <boost/algorithm/string/predicate.hpp>
@@ -28,6 +23,7 @@
 #include <shared_core/FilePath.hpp>
 
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::system::crypto {
 namespace {
@@ -592,33 +588,6 @@ std::map<std::string, std::string> folderContent(const boost::filesystem::path& 
    return content;
 }
 
-#ifndef _WIN32
-// While it lives, no file may grow past the limit; a write beyond it fails.
-class FileSizeLimit
-{
-public:
-   explicit FileSizeLimit(rlim_t limit)
-   {
-      ::getrlimit(RLIMIT_FSIZE, &saved_);
-      rlimit limited = saved_;
-      limited.rlim_cur = limit;
-      ::setrlimit(RLIMIT_FSIZE, &limited);
-      savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-   }
-   FileSizeLimit(const FileSizeLimit&) = delete;
-   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-   ~FileSizeLimit()
-   {
-      ::setrlimit(RLIMIT_FSIZE, &saved_);
-      std::signal(SIGXFSZ, savedHandler_);
-   }
-
-private:
-   rlimit saved_{};
-   void (*savedHandler_)(int) = SIG_DFL;
-};
-#endif
-
 // A pair that is already there stays as it was, byte for byte, unless both new files
 // are whole; then both are replaced and nothing else is left beside them.
 TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
@@ -657,9 +626,9 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
       Error error;
       {
 #ifndef _WIN32
-         std::unique_ptr<FileSizeLimit> limit;
+         std::unique_ptr<testing::FileSizeLimit> limit;
          if (c.fileSizeLimit >= 0)
-            limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(c.fileSizeLimit));
+            limit = std::make_unique<testing::FileSizeLimit>(static_cast<std::uint64_t>(c.fileSizeLimit));
 #endif
          error = generateRsaKeyFiles(pathOf(c.publicName), pathOf(c.privateName));
       }

@@ -28,9 +28,9 @@
 #include <core/system/Environment.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "DescriptorsTaken.hpp"
 #include "ScopedEnvironment.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 extern char** environ;
 

@@ -1,0 +1,287 @@
+// TestPlatformPosix.cpp: what the tests need of Linux.
+#include "TestPlatform.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace velorin::core::testing {
+namespace {
+
+// Opens a pseudo-terminal in raw mode, so that line ends come back as they were
+// written: the reading end in *reader, the writing end returned. -1, with nothing left
+// open, where the system gives none (a container without /dev/pts).
+int openPseudoTerminal(int* reader)
+{
+   *reader = ::posix_openpt(O_RDWR | O_NOCTTY);
+   if (*reader < 0)
+      return -1;
+   const char* name = ::grantpt(*reader) == 0 && ::unlockpt(*reader) == 0 ? ::ptsname(*reader) : nullptr;
+   const int writer = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+   termios mode{};
+   if (writer < 0 || ::tcgetattr(writer, &mode) != 0)
+   {
+      if (writer >= 0)
+         ::close(writer);
+      ::close(*reader);
+      *reader = -1;
+      return -1;
+   }
+   ::cfmakeraw(&mode);
+   ::tcsetattr(writer, TCSANOW, &mode);
+   return writer;
+}
+
+} // namespace
+
+bool runningUnderWine()
+{
+   return false;
+}
+
+EnvironmentBlock EnvironmentBlock::current()
+{
+   EnvironmentBlock block;
+   for (char** entry = environ; *entry != nullptr; ++entry)
+   {
+      const std::string text = *entry;
+      const auto equals = text.find('=');
+      if (equals != std::string::npos)
+         block.variables_.emplace(text.substr(0, equals), text.substr(equals + 1));
+   }
+   return block;
+}
+
+void EnvironmentBlock::restore() const
+{
+   for (const auto& variable : current().variables_)
+      if (variables_.count(variable.first) == 0)
+         ::unsetenv(variable.first.c_str());
+   for (const auto& variable : variables_)
+      ::setenv(variable.first.c_str(), variable.second.c_str(), 1);
+}
+
+bool RedirectedStderr::terminalsAvailable()
+{
+   int reader = -1;
+   const int writer = openPseudoTerminal(&reader);
+   if (writer < 0)
+      return false;
+   ::close(writer);
+   ::close(reader);
+   return true;
+}
+
+RedirectedStderr::RedirectedStderr(bool terminal) : saved_(::dup(STDERR_FILENO))
+{
+   int writer = -1;
+   int ends[2] = {-1, -1};
+   if (terminal)
+      writer = openPseudoTerminal(&reader_);
+   else if (::pipe(ends) == 0)
+   {
+      reader_ = ends[0];
+      writer = ends[1];
+   }
+   if (writer < 0)
+   {
+      ADD_FAILURE() << "standard error cannot be pointed at a " << (terminal ? "pseudo-terminal" : "pipe");
+      return;
+   }
+   ::fcntl(reader_, F_SETFL, ::fcntl(reader_, F_GETFL) | O_NONBLOCK);
+   std::cerr.flush();
+   ::dup2(writer, STDERR_FILENO);
+   ::close(writer);
+}
+
+RedirectedStderr::~RedirectedStderr()
+{
+   std::cerr.flush();
+   ::dup2(saved_, STDERR_FILENO);
+   ::close(saved_);
+   ::close(reader_);
+}
+
+std::string RedirectedStderr::take()
+{
+   std::cerr.flush();
+   std::string text;
+   char buffer[4096];
+   ssize_t count;
+   while ((count = ::read(reader_, buffer, sizeof(buffer))) > 0)
+      text.append(buffer, static_cast<std::size_t>(count));
+   return text;
+}
+
+bool FileSizeLimit::available()
+{
+   return true;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t limit)
+{
+   rlimit limited{};
+   ::getrlimit(RLIMIT_FSIZE, &limited);
+   saved_ = limited.rlim_cur;
+   limited.rlim_cur = static_cast<rlim_t>(limit);
+   ::setrlimit(RLIMIT_FSIZE, &limited);
+   savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+   rlimit restored{};
+   ::getrlimit(RLIMIT_FSIZE, &restored);
+   restored.rlim_cur = static_cast<rlim_t>(saved_);
+   ::setrlimit(RLIMIT_FSIZE, &restored);
+   std::signal(SIGXFSZ, savedHandler_);
+}
+
+bool DescriptorsTaken::available()
+{
+   return true;
+}
+
+DescriptorsTaken::DescriptorsTaken()
+{
+   rlimit lowered{};
+   ::getrlimit(RLIMIT_NOFILE, &lowered);
+   savedLimit_ = lowered.rlim_cur;
+   lowered.rlim_cur = std::min<rlim_t>(lowered.rlim_cur, 256);
+   ::setrlimit(RLIMIT_NOFILE, &lowered);
+   for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)
+      taken_.push_back(fd);
+}
+
+DescriptorsTaken::~DescriptorsTaken()
+{
+   for (int fd : taken_)
+      ::close(fd);
+   rlimit restored{};
+   ::getrlimit(RLIMIT_NOFILE, &restored);
+   restored.rlim_cur = static_cast<rlim_t>(savedLimit_);
+   ::setrlimit(RLIMIT_NOFILE, &restored);
+}
+
+long currentThreadId()
+{
+   return ::syscall(SYS_gettid);
+}
+
+bool canTellThreadsAsleep()
+{
+   return true;
+}
+
+// 'S' after the command's closing parenthesis in the thread's stat line.
+bool isThreadAsleep(long threadId)
+{
+   std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
+   const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+   const std::string::size_type end = line.rfind(')');
+   return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+bool entryPresent(const std::string& path)
+{
+   struct stat status;
+   return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+   struct stat status;
+   return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+void runAsUnprivilegedUser(const std::string& folder, const std::function<void()>& checks)
+{
+   if (::geteuid() != 0)
+   {
+      checks();
+      return;
+   }
+   constexpr int kUnreachable = 77;
+   std::fflush(stdout);
+   const pid_t child = ::fork();
+   ASSERT_NE(-1, child);
+   if (child == 0)
+   {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      {
+         std::perror("cannot become nobody");
+         std::_Exit(2);
+      }
+      if (::access(folder.c_str(), R_OK | X_OK) != 0)
+         std::_Exit(kUnreachable);
+      checks();
+      // The child's failures are printed here and never reach the parent's record.
+      std::fflush(stdout);
+      std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+   }
+   int status = 0;
+   ASSERT_EQ(child, ::waitpid(child, &status, 0));
+   ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child ended with status " << status;
+   if (WEXITSTATUS(status) == kUnreachable)
+      GTEST_SKIP() << "the scratch folder " << folder << " is out of reach of user 65534";
+   EXPECT_EQ(0, WEXITSTATUS(status)) << "the checks failed as user 65534 (their failures are printed above)";
+}
+
+bool makeFifo(const std::string& path)
+{
+   return ::mkfifo(path.c_str(), 0600) == 0;
+}
+
+bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
+{
+   std::packaged_task<void()> task(call);
+   std::future<void> done = task.get_future();
+   std::thread runner(std::move(task));
+   const bool prompt = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+   if (!prompt)
+   {
+      // Holding both ends never waits, lets a waiting open through and takes what a
+      // writer sends; closing them ends the file for a reader.
+      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      char buffer[1 << 16];
+      for (int i = 0; i < 20 && done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i)
+      {
+         while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0)
+            continue;
+      }
+      if (fd >= 0)
+         ::close(fd);
+   }
+   runner.join();
+   return prompt;
+}
+
+bool moveSettingsFolders(const std::string& root)
+{
+   ::setenv("XDG_CONFIG_HOME", (root + "/user").c_str(), 1);
+   ::setenv("XDG_CONFIG_DIRS", (root + "/machine:/etc/xdg").c_str(), 1);
+   return true;
+}
+
+} // namespace velorin::core::testing
