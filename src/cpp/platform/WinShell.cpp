@@ -14,7 +14,6 @@
 #include <climits>
 #include <cwchar>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,16 +26,11 @@
 
 namespace {
 
-std::mutex s_accountHomeMutex;
-std::string s_accountHomeOverride;
-
 std::string accountHome()
 {
-   {
-      std::lock_guard<std::mutex> lock(s_accountHomeMutex);
-      if (!s_accountHomeOverride.empty())
-         return s_accountHomeOverride;
-   }
+   std::string folder;
+   if (velorin::platform::settingFromTest("AccountHomeFolder", &folder))
+      return folder;
    std::vector<char> buffer(16384);
    passwd entry{};
    passwd* found = nullptr;
@@ -197,13 +191,3 @@ HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWS
    (void)owner; // a window only parents dialogs, which Linux has none of
    return folderPath(folder, token, flags, std::string(), path);
 }
-
-namespace velorin::platform {
-
-void setAccountHomeFolder(const std::string& folder)
-{
-   std::lock_guard<std::mutex> lock(s_accountHomeMutex);
-   s_accountHomeOverride = folder;
-}
-
-} // namespace velorin::platform

@@ -644,6 +644,7 @@ TEST_F(FileSerializerTest, ATargetThatCannotBeWrittenGivesTheErrorOfAWriteInPlac
 
 TEST_F(FileSerializerTest, WhenNoFileCanBeMadeBesideTheTargetItIsWrittenInPlace)
 {
+   SKIP_WITHOUT_STAND_INS("the fresh file's open is an armed failure of CreateFileW");
    for (const ReplacingWriter& writer : replacingWriters())
    {
       // The one open is that of the fresh file, as for a read-only folder.

@@ -62,6 +62,7 @@ TEST_F(ProcessKeyTest, ASecondSetUpReplacesTheKey)
 // Windows has no seed file: OpenSSL's own seeding is enough, and the key is made.
 TEST_F(ProcessKeyTest, AMissingSeedFileIsSkipped)
 {
+   SKIP_WITHOUT_STAND_INS("the missing seed file is an armed failure of _open");
    platform::failNext("_open", 2);
    ASSERT_FALSE(rsaInit());
    std::string exponent, modulus;

@@ -404,14 +404,14 @@ protected:
 
 TEST_F(JobObjectTest, AProgramThatCanJoinItsJobGoesOn)
 {
-   unsetenv(platform::kRefusingJobVariable);
+   platform::setJobRefusesNesting(false);
    unsetenv("_VELORIN_LEVEL");
    EXPECT_EQ(run("7"), "started " JOB_HELPER "\nattached level= arguments=7\nstatus=7\n");
 }
 
 TEST_F(JobObjectTest, ChildrenDieWithTheProgram)
 {
-   unsetenv(platform::kRefusingJobVariable);
+   platform::setJobRefusesNesting(false);
    unsetenv("_VELORIN_LEVEL");
    // The child holds the output pipe too: the capture ends only once it has gone.
    const auto before = std::chrono::steady_clock::now();
@@ -468,7 +468,7 @@ TEST_F(JobObjectTest, ARefusingJobRestartsTheProgramOnceOutsideIt)
    };
    for (const Case& c : cases)
    {
-      setenv(platform::kRefusingJobVariable, "1");
+      platform::setJobRefusesNesting(true);
       unsetenv("_VELORIN_LEVEL");
       setenv("PATH", c.path);
       std::string output;
@@ -479,14 +479,14 @@ TEST_F(JobObjectTest, ARefusingJobRestartsTheProgramOnceOutsideIt)
 
 TEST_F(JobObjectTest, TheRestartedCopyNeverRestartsAgain)
 {
-   setenv(platform::kRefusingJobVariable, "1");
+   platform::setJobRefusesNesting(true);
    setenv("_VELORIN_LEVEL", "1");
    EXPECT_EQ(run("5"), "started " JOB_HELPER "\nattached level=1 arguments=5\nstatus=5\n");
 }
 
 TEST_F(JobObjectTest, ARestartThatCannotStartLetsTheProgramGoOnInTheJob)
 {
-   setenv(platform::kRefusingJobVariable, "1");
+   platform::setJobRefusesNesting(true);
    unsetenv("_VELORIN_LEVEL");
    // A program that cannot be found stands for a restart that fails.
    setenv("PATH", "/nonexistent");

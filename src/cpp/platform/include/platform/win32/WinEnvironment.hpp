@@ -32,11 +32,3 @@ BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 // is not set, and a lone '%', stay as they are. Returns the size of the result in
 // characters, NUL included; when that exceeds the buffer nothing is written.
 DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
-
-namespace velorin::platform {
-
-// The variable by which a test makes the process stand in a job that refuses to take
-// it in a job of its own; a child that breaks away from the job loses it.
-constexpr const char* kRefusingJobVariable = "VELORIN_PLATFORM_REFUSING_JOB";
-
-} // namespace velorin::platform
