@@ -289,7 +289,7 @@ TEST_F(FileLogDestinationTest, FailedWriteClosesTheFileSoALaterLineOpensItAfresh
 TEST_F(FileLogDestinationTest, FifoInPlaceOfTheFileDropsLinesWithoutBlocking)
 {
    const std::string fifo = (root_ / "abc.log").string();
-   ASSERT_TRUE(testing::makeFifo(fifo));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo));
    auto log = destination(2.0);
    const std::string line(1024, 'x');
    ASSERT_TRUE(testing::returnsPromptly(fifo, [&] {

@@ -14,10 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <boost/filesystem.hpp>
+#include <boost/filesystem/fstream.hpp>
 #include <gtest/gtest.h>
 
 #include <platform/TestHooks.hpp>
@@ -26,6 +24,7 @@
 
 #include "CapturingLogDestination.hpp"
 #include "ScratchFolder.hpp"
+#include "UnderWine.hpp"
 #include "support/TestPlatform.hpp"
 
 namespace velorin::core {
@@ -61,26 +60,26 @@ bool namesFileAsFolder(const EntryKind& kind, const std::string& ending)
 class FilePathFileSystemTest : public ::testing::Test
 {
 protected:
-   std::string native(const std::string& relative) const { return root_.string() + "/" + relative; }
+   std::string native(const std::string& relative) const { return root_.generic_string() + "/" + relative; }
 
    FilePath at(const std::string& relative) const { return FilePath(native(relative)); }
 
    void write(const std::string& relative, const std::string& content) const
    {
-      boost::filesystem::create_directories(boost::filesystem::path(native(relative)).parent_path());
-      std::ofstream(native(relative), std::ios::binary) << content;
+      boost::filesystem::create_directories(testing::pathOf(native(relative)).parent_path());
+      boost::filesystem::ofstream(testing::pathOf(native(relative)), std::ios::binary) << content;
    }
 
    std::string read(const std::string& relative) const
    {
-      std::ifstream stream(native(relative), std::ios::binary);
+      boost::filesystem::ifstream stream(testing::pathOf(native(relative)), std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
    }
 
    // Runs the checks as a user whom permissions stop.
    void asUnprivilegedUser(const std::function<void()>& checks) const
    {
-      testing::runAsUnprivilegedUser(root_.string(), checks);
+      testing::runAsUnprivilegedUser(root_.generic_string(), checks);
    }
 
    bool present(const std::string& relative) const { return testing::entryPresent(native(relative)); }
@@ -88,13 +87,13 @@ protected:
    bool isLink(const std::string& relative) const { return testing::isSymbolicLink(native(relative)); }
 
    // In its own folder: a link to a folder holding a file, a real folder and a file,
-   // each with its own content.
-   void makeEntries(const std::string& folder) const
+   // each with its own content. Why the link cannot be made, if it cannot.
+   std::string makeEntries(const std::string& folder) const
    {
       write(folder + "linked/inside.txt", "kept");
-      boost::filesystem::create_directory_symlink(native(folder + "linked"), native(folder + "link"));
       write(folder + "folder/inner.txt", "inner");
       write(folder + "file", "12345");
+      return testing::makeSymbolicLink(native(folder + "linked"), native(folder + "link"));
    }
 
    // Checks every kind of entry under every ending, each in a fresh folder, and that
@@ -108,7 +107,7 @@ protected:
          for (const EntryKind& kind : kEntryKinds)
          {
             const std::string folder = "case" + std::to_string(number++) + "/";
-            makeEntries(folder);
+            SKIP_UNLESS_DONE(makeEntries(folder));
             SCOPED_TRACE(folder + kind.name + ending);
             check(folder, kind, ending);
             EXPECT_EQ("kept", read(folder + "linked/inside.txt")) << "what a link leads to stays";
@@ -124,25 +123,14 @@ std::string readAll(std::istream& stream)
    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-// Another volume than the temporary folder, for moves that cannot be renames.
-std::string otherVolume()
-{
-   struct stat tmp;
-   struct stat shm;
-   if (::stat(boost::filesystem::temp_directory_path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-       tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
-      return std::string();
-   return "/dev/shm";
-}
-
 TEST_F(FilePathFileSystemTest, KindsOfEntries)
 {
    auto log = captureLog();
    write("file.txt", "x");
    boost::filesystem::create_directory(native("folder"));
-   boost::filesystem::create_directory_symlink(native("folder"), native("folder-link"));
-   boost::filesystem::create_symlink(native("file.txt"), native("file-link"));
-   boost::filesystem::create_symlink(native("gone"), native("dangling"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("folder"), native("folder-link")));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("file.txt"), native("file-link")));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("gone"), native("dangling")));
 
    struct Case
    {
@@ -181,10 +169,10 @@ TEST_F(FilePathFileSystemTest, KindsOfEntries)
 TEST_F(FilePathFileSystemTest, AccessDeniedIsSilentOnlyForTheMember)
 {
    write("locked/inner.txt", "x");
-   ::chmod(native("locked").c_str(), 0);
+   SKIP_UNLESS_DONE(testing::denyAllAccess(native("locked")));
    write("tree/open/file.txt", "x");
    boost::filesystem::create_directories(native("tree/closed"));
-   ::chmod(native("tree/closed").c_str(), 0);
+   SKIP_UNLESS_DONE(testing::denyAllAccess(native("tree/closed")));
 
    asUnprivilegedUser([this] {
       auto log = captureLog();
@@ -203,6 +191,8 @@ TEST_F(FilePathFileSystemTest, AccessDeniedIsSilentOnlyForTheMember)
       EXPECT_EQ(5, error.getCode()) << "an unreadable folder ends the walk";
       EXPECT_EQ(native("tree"), error.getProperty("path"));
    });
+   testing::allowAllAccess(native("locked"));
+   testing::allowAllAccess(native("tree/closed"));
 }
 
 TEST_F(FilePathFileSystemTest, Sizes)
@@ -234,7 +224,7 @@ TEST_F(FilePathFileSystemTest, LastWriteTime)
 TEST_F(FilePathFileSystemTest, SymlinksAndCanonicalPaths)
 {
    write("real/file.txt", "x");
-   boost::filesystem::create_symlink("real/file.txt", native("relative-link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("real/file.txt", native("relative-link")));
    EXPECT_EQ("real/file.txt", at("relative-link").resolveSymlink().getAbsolutePath());
    EXPECT_EQ(at("real"), at("real").resolveSymlink());
 
@@ -364,7 +354,7 @@ TEST_F(FilePathFileSystemTest, RecursiveWalkReportsEachFolderBeforeItsContentsAn
    write("root/x/y/2.txt", "2");
    write("root/z/3.txt", "3");
    write("elsewhere/hidden.txt", "h");
-   boost::filesystem::create_directory_symlink(native("elsewhere"), native("root/link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("elsewhere"), native("root/link")));
 
    std::vector<std::string> order;
    const FilePath root = at("root");
@@ -387,6 +377,8 @@ TEST_F(FilePathFileSystemTest, RecursiveWalkReportsEachFolderBeforeItsContentsAn
 // "a/b.txt" one folder down, and work meant for one entry would reach the other.
 TEST_F(FilePathFileSystemTest, ListingLeavesOutNamesHoldingABackslash)
 {
+   if (!testing::namesAreBytes())
+      GTEST_SKIP() << "no Windows name holds a backslash, which separates its folders";
    write("tree/a/b.txt", "real");
    write("tree/a\\b.txt", "backslash");
    write("tree/c\\d/e.txt", "below");
@@ -447,6 +439,8 @@ TEST_F(FilePathFileSystemTest, ListingLeavesOutNamesHoldingABackslash)
 // Linux names are bytes; one that is not UTF-8 keeps its bytes in every form of its path.
 TEST_F(FilePathFileSystemTest, NameThatIsNotUtf8ReachesItsEntry)
 {
+   if (!testing::namesAreBytes())
+      GTEST_SKIP() << "Windows names are UTF-16, never bytes that are not UTF-8";
    const std::string name = "caf\xE9.txt";
    write("folder/" + name, "12345");
    auto log = captureLog();
@@ -503,6 +497,8 @@ TEST_F(FilePathFileSystemTest, NameThatIsNotUtf8ReachesItsEntry)
 // U+FFFD, and the file whose name really is U+FFFD is never reached instead.
 TEST_F(FilePathFileSystemTest, PathNoNameHereCanHoldReachesNothing)
 {
+   if (!testing::namesAreBytes())
+      GTEST_SKIP() << "a Windows name may hold any UTF-16 unit, an unpaired surrogate too";
    const std::string replacement = "caf\xEF\xBF\xBD.txt";
    write(replacement, "other");
    const FilePath path(FilePath(native("")).getAbsolutePathW() + L"caf\xD800.txt");
@@ -533,7 +529,7 @@ TEST_F(FilePathFileSystemTest, PathNoNameHereCanHoldReachesNothing)
 
 TEST_F(FilePathFileSystemTest, WorkingDirectory)
 {
-   const FilePath original = FilePath(boost::filesystem::current_path().string());
+   const FilePath original = FilePath(boost::filesystem::current_path().generic_string());
    RestoreCurrentPathScope restore(original, ERROR_LOCATION);
 
    EXPECT_FALSE(at("made/here").makeCurrentPath(true));
@@ -558,41 +554,55 @@ TEST_F(FilePathFileSystemTest, WorkingDirectory)
 // Windows numbers too: each failure carries the number Windows gives for it.
 TEST_F(FilePathFileSystemTest, FailuresCarryTheNumbersWindowsGives)
 {
-   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().string()), ERROR_LOCATION);
+   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().generic_string()), ERROR_LOCATION);
    write("file.txt", "x");
-   boost::filesystem::create_symlink(native("loop"), native("loop"));
+   const std::string whyNoLoop = testing::makeSymbolicLink(native("loop"), native("loop"));
    std::shared_ptr<std::istream> input;
    struct Case
    {
       const char* name;
       std::function<Error()> call;
       int expected;
+      std::string whyNot; // empty when the case can be made here
    };
+   const std::string whyNoDescriptorLimit =
+      testing::DescriptorsTaken::available() ? "" : "Windows has no limit of descriptors to reach";
    const Case cases[] = {
-      {"opening a looping link", [&] { return at("loop").openForRead(input); }, 1921},
+      {"opening a looping link", [&] { return at("loop").openForRead(input); }, 1921, whyNoLoop},
       {"opening with no descriptor left",
        [&] {
           testing::DescriptorsTaken taken;
           return at("file.txt").openForRead(input);
        },
-       4},
-      {"a folder where a file stands", [&] { return at("file.txt").createDirectory(); }, 183},
-      {"a folder below a file", [&] { return at("file.txt").createDirectory("below"); }, 3},
-      {"the working directory on a file", [&] { return at("file.txt").makeCurrentPath(); }, 267},
-      {"the working directory below a file", [&] { return at("file.txt/below").makeCurrentPath(); }, 3},
-      {"the working directory on a looping link", [&] { return at("loop").makeCurrentPath(); }, 1921},
+       4,
+       whyNoDescriptorLimit},
+      {"a folder where a file stands", [&] { return at("file.txt").createDirectory(); }, 183, ""},
+      {"a folder below a file", [&] { return at("file.txt").createDirectory("below"); }, 3, ""},
+      {"the working directory on a file", [&] { return at("file.txt").makeCurrentPath(); }, 267, ""},
+      {"the working directory below a file", [&] { return at("file.txt/below").makeCurrentPath(); }, 3, ""},
+      {"the working directory on a looping link", [&] { return at("loop").makeCurrentPath(); }, 1921, whyNoLoop},
    };
+   std::string notRun;
    for (const Case& c : cases)
    {
+      if (!c.whyNot.empty())
+      {
+         notRun += std::string(notRun.empty() ? "" : "; ") + c.name + ": " + c.whyNot;
+         continue;
+      }
       const Error error = c.call();
       EXPECT_EQ(c.expected, error.getCode()) << c.name << ": " << error.asString();
       EXPECT_EQ("system", error.getName()) << c.name;
    }
+   if (!notRun.empty())
+      GTEST_SKIP() << "the other cases ran; not here: " << notRun;
 }
 
 TEST_F(FilePathFileSystemTest, CompletionWithoutAWorkingDirectory)
 {
-   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().string()), ERROR_LOCATION);
+   if (!testing::workingDirectoryRemovable())
+      GTEST_SKIP() << "Windows removes no process's working directory";
+   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().generic_string()), ERROR_LOCATION);
    ASSERT_FALSE(at("gone").makeCurrentPath(true));
    ASSERT_FALSE(at("gone").remove());
    auto log = captureLog();
@@ -671,6 +681,7 @@ TEST_F(FilePathFileSystemTest, OpeningFailures)
    EXPECT_EQ(nullptr, output);
    EXPECT_EQ(nullptr, input);
 
+   SKIP_WITHOUT_STAND_INS("the refused open is an armed failure of CreateFileW");
    velorin::platform::failNext("CreateFileW", ERROR_ACCESS_DENIED);
    error = at("file.txt").openForWrite(output);
    EXPECT_EQ(5, error.getCode());
@@ -714,9 +725,7 @@ TEST_F(FilePathFileSystemTest, SharingBetweenStreams)
 // The last error of an open of the file in another process (mode: read, write, append).
 int openErrorInChild(const std::string& mode, const std::string& path)
 {
-   const std::string command = std::string(SHARE_MODE_HELPER) + " " + mode + " '" + path + "' try";
-   const int status = std::system(command.c_str());
-   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+   return testing::runProgram(SHARE_MODE_HELPER, {mode, path, "try"});
 }
 
 TEST_F(FilePathFileSystemTest, SharingWithAnotherProcess)
@@ -830,7 +839,7 @@ TEST_F(FilePathFileSystemTest, CopiesAndMovesPassOverWhatIsNoFile)
    write("source/top.txt", "top");
    write("source/sub/inner.txt", "inner");
    const std::string fifo = native("source/pipe");
-   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo));
 
    Error copied;
    ASSERT_TRUE(testing::returnsPromptly(fifo, [&] { copied = at("source").copyDirectoryRecursive(at("target")); }));
@@ -870,7 +879,7 @@ TEST_F(FilePathFileSystemTest, CopyOrMoveIntoItsOwnTreeIsRefused)
    EXPECT_FALSE(present("tree/sub"));
    EXPECT_EQ("x", read("tree/file.txt"));
 
-   boost::filesystem::create_directory_symlink(native("tree"), native("alias"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("tree"), native("alias")));
    EXPECT_EQ(87, at("tree").copyDirectoryRecursive(at("alias/sub")).getCode()) << "links are followed";
    EXPECT_FALSE(at("tree").copyDirectoryRecursive(at("tree-copy")));
 }
@@ -895,6 +904,7 @@ TEST_F(FilePathFileSystemTest, MoveOnOneVolume)
 
 TEST_F(FilePathFileSystemTest, MoveOntoAnotherLinkOfTheSameFileRemovesTheSourceName)
 {
+   SKIP_UNDER_WINE("MoveFileExW renames as rename(2) does, which leaves both names of one file in place");
    write("a.txt", "a");
    boost::filesystem::create_hard_link(native("a.txt"), native("b.txt"));
    EXPECT_FALSE(at("a.txt").move(at("b.txt")));
@@ -915,7 +925,7 @@ TEST_F(FilePathFileSystemTest, MoveOntoAnotherLinkOfTheSameFileRemovesTheSourceN
 
 TEST_F(FilePathFileSystemTest, MoveAcrossVolumes)
 {
-   const std::string volume = otherVolume();
+   const std::string volume = testing::otherWritableVolume();
    if (volume.empty())
       GTEST_SKIP() << "no second writable volume";
    const boost::filesystem::path away = volume / boost::filesystem::unique_path("velorin-move-%%%%-%%%%");
@@ -956,6 +966,7 @@ TEST_F(FilePathFileSystemTest, MoveAcrossVolumes)
 
 TEST_F(FilePathFileSystemTest, FailedCrossDeviceCopyKeepsTheSource)
 {
+   SKIP_WITHOUT_STAND_INS("the move across volumes is an armed failure of MoveFileExW");
    auto log = captureLog();
    write("tree/a.txt", "a");
    write("tree/held.txt", "held");
@@ -986,8 +997,8 @@ TEST_F(FilePathFileSystemTest, Remove)
 
    write("tree/sub/file.txt", "x");
    write("kept/file.txt", "k");
-   boost::filesystem::create_directory_symlink(native("kept"), native("tree/link"));
-   boost::filesystem::create_directory_symlink(native("kept"), native("link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("kept"), native("tree/link")));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("kept"), native("link")));
    EXPECT_FALSE(at("link").remove());
    EXPECT_FALSE(present("link"));
    EXPECT_FALSE(at("tree").remove());
@@ -1067,20 +1078,21 @@ TEST_F(FilePathFileSystemTest, EndingsNameTheEntryForCopyAndMove)
 // own members, so they too stop at the link.
 TEST_F(FilePathFileSystemTest, EndingsNameTheEntryForResetScopeAndCrossDeviceMove)
 {
-   makeEntries("");
+   SKIP_UNLESS_DONE(makeEntries(""));
    {
       RemoveOnExitScope scope(at("link/"), ERROR_LOCATION);
    }
    EXPECT_FALSE(present("link"));
    EXPECT_EQ("kept", read("linked/inside.txt"));
 
-   boost::filesystem::create_directory_symlink(native("linked"), native("link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("linked"), native("link")));
    EXPECT_FALSE(at("link\\").resetDirectory());
    EXPECT_FALSE(isLink("link"));
    EXPECT_TRUE(at("link").isDirectory()) << "an empty folder in place of the link";
    EXPECT_EQ("kept", read("linked/inside.txt"));
 
    // Into an existing folder under the entry's own name, not under ".".
+   SKIP_WITHOUT_STAND_INS("the move across volumes is an armed failure of MoveFileExW");
    boost::filesystem::create_directory(native("box"));
    velorin::platform::failNext("MoveFileExW", ERROR_NOT_SAME_DEVICE);
    EXPECT_FALSE(at("folder/.").move(at("box/"), FilePath::MoveCrossDevice));
@@ -1088,7 +1100,7 @@ TEST_F(FilePathFileSystemTest, EndingsNameTheEntryForResetScopeAndCrossDeviceMov
    EXPECT_EQ("inner", read("box/folder/inner.txt"));
 
    boost::filesystem::remove(native("link"));
-   boost::filesystem::create_directory_symlink(native("linked"), native("link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("linked"), native("link")));
    velorin::platform::failNext("MoveFileExW", ERROR_NOT_SAME_DEVICE);
    EXPECT_FALSE(at("link/").move(at("elsewhere"), FilePath::MoveCrossDevice));
    EXPECT_FALSE(present("link"));
@@ -1103,7 +1115,7 @@ TEST_F(FilePathFileSystemTest, ParentElementsAfterALinkStayWithinTheGivenPath)
    write("tree/x.txt", "mine");
    write("away/target/inside.txt", "in");
    write("away/x.txt", "theirs");
-   boost::filesystem::create_directory_symlink(native("away/target"), native("tree/link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/target"), native("tree/link")));
 
    const FilePath throughLink = at("tree/link/../x.txt");
    EXPECT_EQ(4u, throughLink.getSize());
@@ -1144,7 +1156,7 @@ TEST(FilePathNamesTest, UniqueAndTemporaryPaths)
       << unique.getAbsolutePath();
 
    ASSERT_FALSE(FilePath::uniqueFilePath("relative", unique));
-   EXPECT_EQ(boost::filesystem::current_path().string() + "/relative/", unique.getAbsolutePath().substr(0, unique.getAbsolutePath().size() - 19));
+   EXPECT_EQ(boost::filesystem::current_path().generic_string() + "/relative/", unique.getAbsolutePath().substr(0, unique.getAbsolutePath().size() - 19));
 
    FilePath first;
    FilePath second;

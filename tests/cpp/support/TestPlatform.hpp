@@ -5,11 +5,15 @@
 // offer, the call says so and the test skips with its reason.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <boost/filesystem/path.hpp>
+#include <gtest/gtest.h>
 
 namespace velorin::core::testing {
 
@@ -98,22 +102,117 @@ long currentThreadId();
 bool canTellThreadsAsleep();
 bool isThreadAsleep(long threadId);
 
+// The path that UTF-8 text names: Windows reads a narrow path in its ANSI code page.
+boost::filesystem::path pathOf(const std::string& utf8);
+
 // Whether an entry of that name is there, and whether it is a symbolic link, without
 // following a link.
 bool entryPresent(const std::string& path);
 bool isSymbolicLink(const std::string& path);
+
+// Whether names are bytes, any but '/' and NUL, as on Linux: a name may then hold a
+// backslash, or bytes that are not UTF-8. Windows' names are UTF-16, and '\' separates.
+bool namesAreBytes();
+
+// Whether a process's working directory may be removed (not on Windows).
+bool workingDirectoryRemovable();
+
+// The calls below give why they cannot do what they say where the system does not let
+// them, for the test to skip with (SKIP_UNLESS_DONE); empty text when it is done.
+
+// A symbolic link at the path leading to the target (relative to the link's folder, or
+// absolute), made as a folder's link when the target is a folder.
+std::string makeSymbolicLink(const std::string& target, const std::string& link);
+
+// Takes every right on the entry from everyone, as permissions 0 do on Linux, until
+// allowAllAccess gives them back; a test gives them back before it ends.
+std::string denyAllAccess(const std::string& path);
+void allowAllAccess(const std::string& path);
+
+// Makes a FIFO at the path.
+std::string makeFifo(const std::string& path);
 
 // Runs the checks as a user whom permissions stop. Root, whom they do not, runs them in
 // a child process that becomes nobody (65534) first; the test skips when that user
 // cannot reach the folder the checks use.
 void runAsUnprivilegedUser(const std::string& folder, const std::function<void()>& checks);
 
-// Makes a FIFO at the path; false where there are none in the file system (Windows).
-bool makeFifo(const std::string& path);
-
 // Runs a call that must not wait on the FIFO, and frees it if it does: whether the call
 // returned within a few seconds. It has returned either way when this does.
 bool returnsPromptly(const std::string& fifo, const std::function<void()>& call);
+
+// A writable folder on another volume than the temporary folder, for moves that cannot
+// be renames; empty text when there is none.
+std::string otherWritableVolume();
+
+// A program started as a child of this process, with its arguments passed each as it
+// is, which Windows and Linux can both start. What still runs when the object goes is
+// killed; what ended is reaped.
+class ChildProcess
+{
+public:
+   ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+   ~ChildProcess();
+   ChildProcess(const ChildProcess&) = delete;
+   ChildProcess& operator=(const ChildProcess&) = delete;
+
+   // False, with the test failed, when it could not be started.
+   bool started() const;
+   std::uint32_t id() const;
+
+   // Whether it has ended, or ends within the limit; it is not reaped.
+   bool endsWithin(std::chrono::milliseconds limit) const;
+   void kill();
+
+   // Waits for its end and reaps it: its exit code, and whether it was killed (Linux's
+   // SIGKILL, Windows' termination with code 1, the code the library terminates with).
+   int wait();
+   bool wasKilled() const;
+
+private:
+   std::uintptr_t handle_ = 0; // a pidfd on Linux, a process handle on Windows
+   std::uint32_t id_ = 0;
+   bool reaped_ = false;
+   int status_ = 0;
+};
+
+// The ids of this process and of its parent, as the system gives them, and an id
+// that names no process.
+std::uint32_t currentProcessId();
+std::uint32_t parentProcessId();
+std::uint32_t unusedProcessId();
+
+// Whether the process is gone, or has ended, or ends within the limit.
+bool processEndsWithin(std::uint32_t id, std::chrono::milliseconds limit);
+
+// While it lives, the system reaps each child as it ends (Linux's SIGCHLD ignored);
+// Windows has no such thing.
+class ChildrenReapedBySystem
+{
+public:
+   static bool available();
+
+   ChildrenReapedBySystem();
+   ~ChildrenReapedBySystem();
+   ChildrenReapedBySystem(const ChildrenReapedBySystem&) = delete;
+   ChildrenReapedBySystem& operator=(const ChildrenReapedBySystem&) = delete;
+
+private:
+   void (*savedHandler_)(int) = nullptr;
+};
+
+// Commands for the shell that runs captured commands (sh on Linux, cmd.exe on Windows):
+// a text quoted as one word, and a command followed by "status=" and its exit code on
+// a line of its own.
+std::string quotedForShell(const std::string& text);
+std::string commandWithStatus(const std::string& command);
+
+// Standard output writes its bytes as they are: Windows' C runtime would write "\r\n"
+// for each "\n".
+void makeStandardOutputBinary();
+
+// Runs the program to its end: its exit code, or -1 when it did not start or exit.
+int runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // The per-user and per-machine settings folders moved below the given folder (its
 // "user" and "machine" folders), through the variables the platform layer reads them
@@ -121,6 +220,11 @@ bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
 bool moveSettingsFolders(const std::string& root);
 
 } // namespace velorin::core::testing
+
+// Skips the test with the reason the call gives for not doing what it says.
+#define SKIP_UNLESS_DONE(call)                                            \
+   if (const std::string whyNot_ = (call); !whyNot_.empty())               \
+   GTEST_SKIP() << whyNot_
 
 #ifdef _WIN32
 // Windows' C runtime has no setenv and unsetenv: these set the variable as Linux would,

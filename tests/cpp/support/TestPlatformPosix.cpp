@@ -2,10 +2,12 @@
 #include "TestPlatform.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -14,6 +16,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +25,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -202,6 +207,11 @@ bool isThreadAsleep(long threadId)
    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
 }
 
+boost::filesystem::path pathOf(const std::string& utf8)
+{
+   return boost::filesystem::path(utf8);
+}
+
 bool entryPresent(const std::string& path)
 {
    struct stat status;
@@ -248,9 +258,40 @@ void runAsUnprivilegedUser(const std::string& folder, const std::function<void()
    EXPECT_EQ(0, WEXITSTATUS(status)) << "the checks failed as user 65534 (their failures are printed above)";
 }
 
-bool makeFifo(const std::string& path)
+bool workingDirectoryRemovable()
 {
-   return ::mkfifo(path.c_str(), 0600) == 0;
+   return true;
+}
+
+bool namesAreBytes()
+{
+   return true;
+}
+
+std::string makeSymbolicLink(const std::string& target, const std::string& link)
+{
+   if (::symlink(target.c_str(), link.c_str()) != 0)
+      return "no symbolic link " + link + " could be made: " + std::strerror(errno);
+   return std::string();
+}
+
+std::string denyAllAccess(const std::string& path)
+{
+   if (::chmod(path.c_str(), 0) != 0)
+      return "the permissions of " + path + " cannot be taken away: " + std::strerror(errno);
+   return std::string();
+}
+
+void allowAllAccess(const std::string& path)
+{
+   ::chmod(path.c_str(), 0700);
+}
+
+std::string makeFifo(const std::string& path)
+{
+   if (::mkfifo(path.c_str(), 0600) != 0)
+      return "no FIFO " + path + " could be made: " + std::strerror(errno);
+   return std::string();
 }
 
 bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
@@ -275,6 +316,153 @@ bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
    }
    runner.join();
    return prompt;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+   for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+   argv.push_back(nullptr);
+   pid_t pid = 0;
+   const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+   if (error != 0)
+   {
+      ADD_FAILURE() << program << " cannot be started: " << std::strerror(error);
+      return;
+   }
+   id_ = static_cast<std::uint32_t>(pid);
+   // A descriptor that names only this child, for waiting and killing without the
+   // risk of a reused id.
+   handle_ = static_cast<std::uintptr_t>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+ChildProcess::~ChildProcess()
+{
+   if (!started())
+      return;
+   if (!reaped_)
+   {
+      kill();
+      wait();
+   }
+   ::close(static_cast<int>(handle_));
+}
+
+bool ChildProcess::started() const
+{
+   return id_ != 0;
+}
+
+std::uint32_t ChildProcess::id() const
+{
+   return id_;
+}
+
+bool ChildProcess::endsWithin(std::chrono::milliseconds limit) const
+{
+   pollfd ready{static_cast<int>(handle_), POLLIN, 0};
+   return reaped_ || ::poll(&ready, 1, static_cast<int>(limit.count())) == 1;
+}
+
+void ChildProcess::kill()
+{
+   if (started() && !reaped_)
+      ::syscall(SYS_pidfd_send_signal, static_cast<int>(handle_), SIGKILL, nullptr, 0);
+}
+
+int ChildProcess::wait()
+{
+   if (started() && !reaped_ && ::waitpid(static_cast<pid_t>(id_), &status_, 0) == static_cast<pid_t>(id_))
+      reaped_ = true;
+   if (!reaped_)
+      return -1;
+   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+bool ChildProcess::wasKilled() const
+{
+   return reaped_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL;
+}
+
+std::uint32_t currentProcessId()
+{
+   return static_cast<std::uint32_t>(::getpid());
+}
+
+std::uint32_t parentProcessId()
+{
+   return static_cast<std::uint32_t>(::getppid());
+}
+
+// One past the largest id the kernel gives.
+std::uint32_t unusedProcessId()
+{
+   unsigned long maxPid = 4194304;
+   std::ifstream("/proc/sys/kernel/pid_max") >> maxPid;
+   return static_cast<std::uint32_t>(maxPid + 1);
+}
+
+// Gone, or ended and not yet reaped ('Z' after the command's closing parenthesis).
+bool processEndsWithin(std::uint32_t id, std::chrono::milliseconds limit)
+{
+   const auto ended = [id] {
+      std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+      const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+      const std::string::size_type end = line.rfind(')');
+      return end == std::string::npos || (end + 2 < line.size() && line[end + 2] == 'Z');
+   };
+   const auto deadline = std::chrono::steady_clock::now() + limit;
+   while (!ended())
+   {
+      if (std::chrono::steady_clock::now() >= deadline)
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   }
+   return true;
+}
+
+bool ChildrenReapedBySystem::available()
+{
+   return true;
+}
+
+ChildrenReapedBySystem::ChildrenReapedBySystem() : savedHandler_(std::signal(SIGCHLD, SIG_IGN)) {}
+
+ChildrenReapedBySystem::~ChildrenReapedBySystem()
+{
+   std::signal(SIGCHLD, savedHandler_);
+}
+
+std::string quotedForShell(const std::string& text)
+{
+   std::string quoted = "'";
+   for (const char c : text)
+      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+   return quoted + "'";
+}
+
+std::string commandWithStatus(const std::string& command)
+{
+   return command + "; echo status=$?";
+}
+
+void makeStandardOutputBinary() {}
+
+int runProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+   ChildProcess child(program, arguments);
+   return child.started() ? child.wait() : -1;
+}
+
+std::string otherWritableVolume()
+{
+   struct stat tmp;
+   struct stat shm;
+   if (::stat(boost::filesystem::temp_directory_path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+       tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+      return std::string();
+   return "/dev/shm";
 }
 
 bool moveSettingsFolders(const std::string& root)

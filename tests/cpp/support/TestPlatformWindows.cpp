@@ -2,6 +2,7 @@
 #include "TestPlatform.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <iostream>
 
@@ -9,6 +10,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <aclapi.h>
+
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 namespace velorin::core::testing {
@@ -160,6 +164,11 @@ bool isThreadAsleep(long /*threadId*/)
    return false;
 }
 
+boost::filesystem::path pathOf(const std::string& utf8)
+{
+   return boost::filesystem::path(wideFromUtf8(utf8));
+}
+
 bool entryPresent(const std::string& path)
 {
    return ::GetFileAttributesW(wideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -171,21 +180,259 @@ bool isSymbolicLink(const std::string& path)
    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool workingDirectoryRemovable()
+{
+   return false;
+}
+
+bool namesAreBytes()
+{
+   return false;
+}
+
+// Windows grants the right to make links only to some accounts; Wine says it made the
+// link and makes none, which the attributes show.
+std::string makeSymbolicLink(const std::string& target, const std::string& link)
+{
+   const boost::filesystem::path linkPath = boost::filesystem::path(wideFromUtf8(link));
+   boost::filesystem::path targetPath = boost::filesystem::path(wideFromUtf8(target));
+   const boost::filesystem::path resolved = targetPath.is_absolute() ? targetPath : linkPath.parent_path() / targetPath;
+   targetPath.make_preferred();
+   const DWORD flags = (boost::filesystem::is_directory(resolved) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+   if (!::CreateSymbolicLinkW(linkPath.wstring().c_str(), targetPath.wstring().c_str(), flags))
+      return "Windows made no symbolic link (error " + std::to_string(::GetLastError()) +
+             "): it grants them only to accounts with the right to make them, or in developer mode";
+   if (!isSymbolicLink(link))
+   {
+      ::RemoveDirectoryW(linkPath.wstring().c_str());
+      ::DeleteFileW(linkPath.wstring().c_str());
+      return "Wine differs from Windows here: CreateSymbolicLinkW reports success and makes no link";
+   }
+   return std::string();
+}
+
+// A protected, empty access control list grants nothing to anyone. Wine keeps the
+// list and enforces none of it.
+std::string denyAllAccess(const std::string& path)
+{
+   if (runningUnderWine())
+      return "Wine differs from Windows here: it keeps a file's access control list without enforcing it";
+   ACL empty;
+   ::InitializeAcl(&empty, sizeof(empty), ACL_REVISION);
+   std::wstring wide = wideFromUtf8(path);
+   const DWORD error = ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, &empty, nullptr);
+   if (error != ERROR_SUCCESS)
+      return "the rights on " + path + " cannot be taken away: error " + std::to_string(error);
+   return std::string();
+}
+
+// Inherits its rights from its folder again, as it did when it was made.
+void allowAllAccess(const std::string& path)
+{
+   ACL empty;
+   ::InitializeAcl(&empty, sizeof(empty), ACL_REVISION);
+   std::wstring wide = wideFromUtf8(path);
+   ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                           nullptr, nullptr, &empty, nullptr);
+}
+
+std::string makeFifo(const std::string& /*path*/)
+{
+   return "Windows has no FIFOs in its file system";
+}
+
 // No one is above permissions on Windows the way root is on Linux.
 void runAsUnprivilegedUser(const std::string& /*folder*/, const std::function<void()>& checks)
 {
    checks();
 }
 
-bool makeFifo(const std::string& /*path*/)
-{
-   return false;
-}
-
 bool returnsPromptly(const std::string& /*fifo*/, const std::function<void()>& call)
 {
    call();
    return true;
+}
+
+// A command line that Windows' rules split back into the same arguments: each argument
+// quoted, a run of backslashes doubled before a quote, and the quote escaped.
+std::wstring commandLineOf(const std::string& program, const std::vector<std::string>& arguments)
+{
+   std::wstring line;
+   std::vector<std::string> all = {program};
+   all.insert(all.end(), arguments.begin(), arguments.end());
+   for (const std::string& argument : all)
+   {
+      if (!line.empty())
+         line += L' ';
+      line += L'"';
+      std::size_t backslashes = 0;
+      for (const wchar_t c : wideFromUtf8(argument))
+      {
+         if (c == L'\\')
+         {
+            ++backslashes;
+            continue;
+         }
+         line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+         backslashes = 0;
+         line += c;
+      }
+      line.append(backslashes * 2, L'\\');
+      line += L'"';
+   }
+   return line;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+   std::wstring commandLine = commandLineOf(program, arguments);
+   STARTUPINFOW startup = {};
+   startup.cb = sizeof(startup);
+   PROCESS_INFORMATION process = {};
+   if (!::CreateProcessW(wideFromUtf8(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         nullptr, &startup, &process))
+   {
+      ADD_FAILURE() << program << " cannot be started: error " << ::GetLastError();
+      return;
+   }
+   ::CloseHandle(process.hThread);
+   handle_ = reinterpret_cast<std::uintptr_t>(process.hProcess);
+   id_ = process.dwProcessId;
+}
+
+ChildProcess::~ChildProcess()
+{
+   if (!started())
+      return;
+   if (!reaped_)
+   {
+      kill();
+      wait();
+   }
+   ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool ChildProcess::started() const
+{
+   return id_ != 0;
+}
+
+std::uint32_t ChildProcess::id() const
+{
+   return id_;
+}
+
+bool ChildProcess::endsWithin(std::chrono::milliseconds limit) const
+{
+   return reaped_ ||
+          ::WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+}
+
+void ChildProcess::kill()
+{
+   if (started() && !reaped_)
+      ::TerminateProcess(reinterpret_cast<HANDLE>(handle_), 1);
+}
+
+int ChildProcess::wait()
+{
+   DWORD code = 0;
+   if (started() && !reaped_ && ::WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), INFINITE) == WAIT_OBJECT_0 &&
+       ::GetExitCodeProcess(reinterpret_cast<HANDLE>(handle_), &code))
+   {
+      reaped_ = true;
+      status_ = static_cast<int>(code);
+   }
+   return reaped_ ? status_ : -1;
+}
+
+bool ChildProcess::wasKilled() const
+{
+   return reaped_ && status_ == 1;
+}
+
+std::uint32_t currentProcessId()
+{
+   return ::GetCurrentProcessId();
+}
+
+// From the kernel's record of the process, which the tool-help listing under test
+// does not read.
+std::uint32_t parentProcessId()
+{
+   struct BasicInformation
+   {
+      LONG exitStatus;
+      PVOID pebBaseAddress;
+      ULONG_PTR affinityMask;
+      LONG basePriority;
+      ULONG_PTR uniqueProcessId;
+      ULONG_PTR inheritedFromUniqueProcessId;
+   } information = {};
+   using Query = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+   const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+   if (query == nullptr || query(::GetCurrentProcess(), 0, &information, sizeof(information), nullptr) != 0)
+      return 0;
+   return static_cast<std::uint32_t>(information.inheritedFromUniqueProcessId);
+}
+
+// Windows' ids are multiples of four, handed out from the bottom up.
+std::uint32_t unusedProcessId()
+{
+   return 0x7FFFFFFC;
+}
+
+bool processEndsWithin(std::uint32_t id, std::chrono::milliseconds limit)
+{
+   const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+   if (process == nullptr)
+      return true;
+   const bool ended = ::WaitForSingleObject(process, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+   ::CloseHandle(process);
+   return ended;
+}
+
+bool ChildrenReapedBySystem::available()
+{
+   return false;
+}
+
+ChildrenReapedBySystem::ChildrenReapedBySystem() {}
+
+ChildrenReapedBySystem::~ChildrenReapedBySystem() = default;
+
+std::string quotedForShell(const std::string& text)
+{
+   return "\"" + text + "\"";
+}
+
+// cmd.exe /c strips the first and the last quote of a line that starts with one, and
+// expands %errorlevel% before the line runs: the line is quoted whole, and "call"
+// expands the code once the command has run.
+std::string commandWithStatus(const std::string& command)
+{
+   return "\"" + command + " & call echo status=%^errorlevel%\"";
+}
+
+void makeStandardOutputBinary()
+{
+   ::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+int runProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+   ChildProcess child(program, arguments);
+   return child.started() ? child.wait() : -1;
+}
+
+// Each drive of a Windows machine may be another volume, but none is known to be one.
+std::string otherWritableVolume()
+{
+   return std::string();
 }
 
 bool moveSettingsFolders(const std::string& /*root*/)

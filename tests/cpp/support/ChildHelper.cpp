@@ -1,0 +1,64 @@
+// ChildHelper.cpp: a program that Windows and Linux both start as a child, for the
+// tests of processes.
+//
+//   child_helper sleep <seconds>   sleeps, then exits with 0
+//   child_helper tree <seconds>    starts "child_helper sleep <seconds>" as its own
+//                                  child, then sleeps as long
+//   child_helper exit <code>       exits with the code
+//   child_helper print crlf        writes "a\r\nb\rc\r\n", byte for byte
+//   child_helper print wide        writes 1999 spaces and an "x", with no line end
+//   child_helper print streams     writes "out\n", "err\n" to standard error, and
+//                                  exits with 3
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "TestPlatform.hpp"
+
+namespace {
+
+int print(const std::string& what)
+{
+   velorin::core::testing::makeStandardOutputBinary();
+   if (what == "crlf")
+      std::fputs("a\r\nb\rc\r\n", stdout);
+   else if (what == "wide")
+      std::fputs((std::string(1999, ' ') + "x").c_str(), stdout);
+   else if (what == "streams")
+   {
+      std::fputs("out\n", stdout);
+      std::fputs("err\n", stderr);
+      return 3;
+   }
+   else
+      return 100;
+   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+   if (argc != 3)
+      return 100;
+   const std::string mode = argv[1];
+   if (mode == "print")
+      return print(argv[2]);
+   const int number = std::atoi(argv[2]);
+   if (mode == "exit")
+      return number;
+   if (mode == "tree")
+   {
+      velorin::core::testing::ChildProcess child(argv[0], {"sleep", argv[2]});
+      std::this_thread::sleep_for(std::chrono::seconds(number));
+      return 0;
+   }
+   if (mode == "sleep")
+   {
+      std::this_thread::sleep_for(std::chrono::seconds(number));
+      return 0;
+   }
+   return 100;
+}
