@@ -56,7 +56,9 @@ TEST(LeftoverHooksListenerTest, ATestEndingWithHooksLeftFailsOnceForEach)
           startRecordingCalls();
           ::GetFileAttributesW(L"/");
        },
-       {"The test ended while platform calls are still being recorded (1 so far)" + kAdvice}},
+       // Only the stand-ins record the calls they take.
+       {"The test ended while platform calls are still being recorded (" +
+        std::string(standInsPresent() ? "1" : "0") + " so far)" + kAdvice}},
       {"two failures and calls recorded",
        [] {
           failNext("ReadFile", ERROR_INVALID_HANDLE);
@@ -87,6 +89,7 @@ TEST(LeftoverHooksListenerTest, WhatWasLeftIsClearedForTheNextTest)
 
 TEST(LeftoverHooksListenerTest, ATestThatConsumedOrClearedItsHooksPasses)
 {
+   SKIP_WITHOUT_STAND_INS("the armed failure is consumed by a stand-in");
    failNext("GetFileAttributesW", ERROR_ACCESS_DENIED);
    EXPECT_EQ(::GetFileAttributesW(L"/"), INVALID_FILE_ATTRIBUTES);
    failNext("ReadFile", ERROR_INVALID_HANDLE);

@@ -178,10 +178,10 @@ TEST_F(FileLogDestinationTest, RotatesBeforeTheWriteThatFindsTheFileAtTheLimit)
    }
 }
 
-#ifndef _WIN32
-// Windows lets no one else open the file while the destination holds it.
 TEST_F(FileLogDestinationTest, RotatesOnTheSizeOfTheFileEvenWhenOthersChangedIt)
 {
+   if (testing::heldFilesRefuseOthers())
+      GTEST_SKIP() << "Windows lets no one else change the file while the destination holds it";
    struct Case
    {
       const char* name;
@@ -228,7 +228,6 @@ TEST_F(FileLogDestinationTest, RotatesOnTheSizeOfTheFileEvenWhenOthersChangedIt)
       EXPECT_EQ(rotated(), c.rotated) << c.name;
    }
 }
-#endif
 
 TEST_F(FileLogDestinationTest, FileModeAndProcessIdFlagChangeNothing)
 {
@@ -249,11 +248,10 @@ TEST_F(FileLogDestinationTest, FileModeAndProcessIdFlagChangeNothing)
    }
 }
 
-#ifndef _WIN32
-// Arms a failure of the Linux stand-in, and reads the file while the destination holds
-// it, which Windows refuses.
+// Reads the file while the destination holds it, which Windows refuses.
 TEST_F(FileLogDestinationTest, FailedRotationKeepsAppendingAndTriesAgainOnTheNextLine)
 {
+   SKIP_WITHOUT_STAND_INS("the failed rotation is an armed failure of MoveFileExW");
    auto log = destination(0.0);
    log->writeLog(LogLevel::INFO, "1\n");
 
@@ -266,12 +264,11 @@ TEST_F(FileLogDestinationTest, FailedRotationKeepsAppendingAndTriesAgainOnTheNex
    EXPECT_EQ(current(), "3\n");
    EXPECT_EQ(rotated(), "1\n2\n");
 }
-#endif
 
-// File size limits, their signal and FIFOs are Linux's.
-#ifndef _WIN32
 TEST_F(FileLogDestinationTest, FailedWriteClosesTheFileSoALaterLineOpensItAfresh)
 {
+   if (!testing::FileSizeLimit::available())
+      GTEST_SKIP() << "only Linux limits the size of the files a process writes";
    auto log = destination(2.0);
    {
       const testing::FileSizeLimit full(0);
@@ -303,8 +300,6 @@ TEST_F(FileLogDestinationTest, FifoInPlaceOfTheFileDropsLinesWithoutBlocking)
    EXPECT_EQ(current(), "kept\n");
 }
 
-#endif
-
 // Destinations of one file share its one writer, however the folder is written: the
 // second neither fails to open the file nor writes a registry line a second time.
 TEST_F(FileLogDestinationTest, DestinationsOfOneFileShareItsWriter)
@@ -317,10 +312,9 @@ TEST_F(FileLogDestinationTest, DestinationsOfOneFileShareItsWriter)
       {"a dot", (logs / ".").string()},
       {"through the parent", (logs / ".." / "logs").string()},
    };
-#ifndef _WIN32
-   boost::filesystem::create_directory_symlink(logs, root_ / "link");
-   cases.emplace_back("through a link", (root_ / "link").string());
-#endif
+   // Where links can be made.
+   if (testing::makeSymbolicLink(logs.string(), (root_ / "link").string()).empty())
+      cases.emplace_back("through a link", (root_ / "link").string());
    for (const auto& c : cases)
    {
       SCOPED_TRACE(c.first);
@@ -366,14 +360,13 @@ TEST_F(FileLogDestinationTest, FolderThatCannotBeCreatedDropsEveryLineSilently)
    EXPECT_EQ(testing::withoutTimestamp(capture->lines()[1]), "[] ERROR again\n");
 }
 
-#ifndef _WIN32
-// A link loop needs symbolic links, which Windows grants only to some accounts, and the
-// file is read while the destination holds it, which Windows refuses.
 TEST_F(FileLogDestinationTest, LinesLoggedFromInsideAWriteAreDroppedAndWritingGoesOn)
 {
+   if (testing::heldFilesRefuseOthers())
+      GTEST_SKIP() << "the file is read while the destination holds it, which Windows refuses";
    // A log file that is a link to itself: the existence test logs its error from
    // inside the write, while the destination holds its mutex.
-   boost::filesystem::create_symlink(root_ / "abc.log", root_ / "abc.log");
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink((root_ / "abc.log").string(), (root_ / "abc.log").string()));
    auto capture = testing::captureLog(1, LogLevel::DEBUG);
    auto log = testing::registerForTest(destination(2.0));
 
@@ -390,7 +383,6 @@ TEST_F(FileLogDestinationTest, LinesLoggedFromInsideAWriteAreDroppedAndWritingGo
    EXPECT_NE(written->find("] ERROR registry again\n"), std::string::npos);
    EXPECT_EQ(written->find("through the registry"), std::string::npos);
 }
-#endif
 
 } // namespace
 } // namespace velorin::core::log

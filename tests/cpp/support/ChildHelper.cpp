@@ -9,6 +9,7 @@
 //   child_helper print wide        writes 1999 spaces and an "x", with no line end
 //   child_helper print streams     writes "out\n", "err\n" to standard error, and
 //                                  exits with 3
+//   child_helper env <name>        writes the variable's value and "\n", or "unset\n"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,12 @@ int main(int argc, char** argv)
    const std::string mode = argv[1];
    if (mode == "print")
       return print(argv[2]);
+   if (mode == "env")
+   {
+      const char* value = std::getenv(argv[2]);
+      std::printf("%s\n", value == nullptr ? "unset" : value);
+      return 0;
+   }
    const int number = std::atoi(argv[2]);
    if (mode == "exit")
       return number;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,18 @@ bool isSymbolicLink(const std::string& path);
 // backslash, or bytes that are not UTF-8. Windows' names are UTF-16, and '\' separates.
 bool namesAreBytes();
 
+// The drive a root-relative path takes: the working directory's on Windows, none on
+// Linux, where the working directory has no drive.
+std::string workingDrive();
+
+// The documents folder, the user home path's source after the override list: the
+// stand-in reads it from XDG_DOCUMENTS_DIR, Windows knows its own.
+std::string documentsFolder();
+
+// Whether a file that a writer holds without sharing is refused to every other opener,
+// the test's own streams too (Windows); the stand-ins refuse only their own callers.
+bool heldFilesRefuseOthers();
+
 // Whether a process's working directory may be removed (not on Windows).
 bool workingDirectoryRemovable();
 
@@ -176,6 +189,9 @@ private:
    int status_ = 0;
 };
 
+// The running program's path, in generic form, as the system gives it.
+std::string runningProgramPath();
+
 // The ids of this process and of its parent, as the system gives them, and an id
 // that names no process.
 std::uint32_t currentProcessId();
@@ -201,6 +217,18 @@ private:
    void (*savedHandler_)(int) = nullptr;
 };
 
+// The variable stored under this name, as programs started from here get it: on Linux
+// under exactly this spelling; on Windows, whose block holds one entry for a name in
+// any case, under any spelling.
+std::optional<std::string> storedVariable(const std::string& name);
+bool variableNamesMatchInAnyCase();
+
+// What separates the folders of the PATH that programs started from here read.
+char pathListSeparator();
+
+// The longest value of a variable the system holds, up to a length worth trying.
+std::size_t longestVariableValue();
+
 // Commands for the shell that runs captured commands (sh on Linux, cmd.exe on Windows):
 // a text quoted as one word, and a command followed by "status=" and its exit code on
 // a line of its own.
@@ -214,10 +242,17 @@ void makeStandardOutputBinary();
 // Runs the program to its end: its exit code, or -1 when it did not start or exit.
 int runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-// The per-user and per-machine settings folders moved below the given folder (its
+// The per-user and per-machine settings folders that the library reads, in generic
+// form. Where they are movable (off Windows) they are moved below the given folder (its
 // "user" and "machine" folders), through the variables the platform layer reads them
-// from; false where the system's own cannot be moved (Windows).
-bool moveSettingsFolders(const std::string& root);
+// from; Windows' own are given as they are.
+struct SettingsFolders
+{
+   std::string user;
+   std::string machine;
+};
+bool settingsFoldersMovable();
+SettingsFolders settingsFoldersBelow(const std::string& root);
 
 } // namespace velorin::core::testing
 

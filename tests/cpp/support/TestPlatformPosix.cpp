@@ -258,6 +258,22 @@ void runAsUnprivilegedUser(const std::string& folder, const std::function<void()
    EXPECT_EQ(0, WEXITSTATUS(status)) << "the checks failed as user 65534 (their failures are printed above)";
 }
 
+std::string workingDrive()
+{
+   return std::string();
+}
+
+std::string documentsFolder()
+{
+   const char* documents = ::getenv("XDG_DOCUMENTS_DIR");
+   return documents == nullptr ? std::string() : documents;
+}
+
+bool heldFilesRefuseOthers()
+{
+   return false;
+}
+
 bool workingDirectoryRemovable()
 {
    return true;
@@ -385,6 +401,11 @@ bool ChildProcess::wasKilled() const
    return reaped_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL;
 }
 
+std::string runningProgramPath()
+{
+   return boost::filesystem::read_symlink("/proc/self/exe").string();
+}
+
 std::uint32_t currentProcessId()
 {
    return static_cast<std::uint32_t>(::getpid());
@@ -434,6 +455,27 @@ ChildrenReapedBySystem::~ChildrenReapedBySystem()
    std::signal(SIGCHLD, savedHandler_);
 }
 
+std::optional<std::string> storedVariable(const std::string& name)
+{
+   const char* value = ::getenv(name.c_str());
+   return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+bool variableNamesMatchInAnyCase()
+{
+   return false;
+}
+
+char pathListSeparator()
+{
+   return ':';
+}
+
+std::size_t longestVariableValue()
+{
+   return 100000;
+}
+
 std::string quotedForShell(const std::string& text)
 {
    std::string quoted = "'";
@@ -465,11 +507,17 @@ std::string otherWritableVolume()
    return "/dev/shm";
 }
 
-bool moveSettingsFolders(const std::string& root)
+bool settingsFoldersMovable()
 {
-   ::setenv("XDG_CONFIG_HOME", (root + "/user").c_str(), 1);
-   ::setenv("XDG_CONFIG_DIRS", (root + "/machine:/etc/xdg").c_str(), 1);
    return true;
+}
+
+SettingsFolders settingsFoldersBelow(const std::string& root)
+{
+   const SettingsFolders folders{root + "/user", root + "/machine"};
+   ::setenv("XDG_CONFIG_HOME", folders.user.c_str(), 1);
+   ::setenv("XDG_CONFIG_DIRS", (folders.machine + ":/etc/xdg").c_str(), 1);
+   return folders;
 }
 
 } // namespace velorin::core::testing

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <shlobj.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -25,6 +26,15 @@ std::wstring wideFromUtf8(const std::string& text)
                                           static_cast<int>(wide.size()));
    wide.resize(static_cast<std::size_t>(size));
    return wide;
+}
+
+std::string utf8FromWide(const std::wstring& text)
+{
+   std::string utf8(text.size() * 3, '\0');
+   const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                                          static_cast<int>(utf8.size()), nullptr, nullptr);
+   utf8.resize(static_cast<std::size_t>(size));
+   return utf8;
 }
 
 // The environment block's UTF-16 units kept as they are, in the bytes of a string.
@@ -178,6 +188,28 @@ bool isSymbolicLink(const std::string& path)
 {
    const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(path).c_str());
    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string workingDrive()
+{
+   wchar_t folder[MAX_PATH];
+   const DWORD size = ::GetCurrentDirectoryW(MAX_PATH, folder);
+   return size >= 2 ? utf8FromWide(std::wstring(folder, 2)) : std::string();
+}
+
+std::string documentsFolder()
+{
+   wchar_t buffer[MAX_PATH];
+   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+      return std::string();
+   std::string text = utf8FromWide(buffer);
+   std::replace(text.begin(), text.end(), '\\', '/');
+   return text;
+}
+
+bool heldFilesRefuseOthers()
+{
+   return true;
 }
 
 bool workingDirectoryRemovable()
@@ -354,6 +386,15 @@ bool ChildProcess::wasKilled() const
    return reaped_ && status_ == 1;
 }
 
+std::string runningProgramPath()
+{
+   wchar_t running[4096];
+   const DWORD size = ::GetModuleFileNameW(nullptr, running, 4096);
+   std::string text = utf8FromWide(std::wstring(running, size));
+   std::replace(text.begin(), text.end(), '\\', '/');
+   return text;
+}
+
 std::uint32_t currentProcessId()
 {
    return ::GetCurrentProcessId();
@@ -405,6 +446,38 @@ ChildrenReapedBySystem::ChildrenReapedBySystem() {}
 
 ChildrenReapedBySystem::~ChildrenReapedBySystem() = default;
 
+// The C runtime keeps a copy of its own: the process's block is read.
+std::optional<std::string> storedVariable(const std::string& name)
+{
+   std::optional<std::string> value;
+   const std::wstring wideName = wideFromUtf8(name);
+   wchar_t* block = ::GetEnvironmentStringsW();
+   for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1)
+   {
+      const std::wstring text = entry;
+      if (text.size() > wideName.size() && text[wideName.size()] == L'=' &&
+          ::_wcsnicmp(text.c_str(), wideName.c_str(), wideName.size()) == 0)
+         value = utf8FromWide(text.substr(wideName.size() + 1));
+   }
+   ::FreeEnvironmentStringsW(block);
+   return value;
+}
+
+bool variableNamesMatchInAnyCase()
+{
+   return true;
+}
+
+char pathListSeparator()
+{
+   return ';';
+}
+
+std::size_t longestVariableValue()
+{
+   return 32766;
+}
+
 std::string quotedForShell(const std::string& text)
 {
    return "\"" + text + "\"";
@@ -435,9 +508,23 @@ std::string otherWritableVolume()
    return std::string();
 }
 
-bool moveSettingsFolders(const std::string& /*root*/)
+bool settingsFoldersMovable()
 {
    return false;
+}
+
+// The shell's folders of local application data, made when missing.
+SettingsFolders settingsFoldersBelow(const std::string& /*root*/)
+{
+   const auto folder = [](int id) {
+      wchar_t buffer[MAX_PATH];
+      if (FAILED(::SHGetFolderPathW(nullptr, id | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+         return std::string();
+      std::string text = utf8FromWide(buffer);
+      std::replace(text.begin(), text.end(), '\\', '/');
+      return text;
+   };
+   return SettingsFolders{folder(CSIDL_LOCAL_APPDATA), folder(CSIDL_COMMON_APPDATA)};
 }
 
 } // namespace velorin::core::testing
