@@ -378,14 +378,12 @@ TEST_F(FileSerializerTest, EmptyFunctionsAreReportedWithTheFile)
    EXPECT_EQ(path.getAbsolutePath(), writeError.getProperty("path"));
 }
 
-// FIFOs are Linux's.
-#ifndef _WIN32
 // A FIFO would hold a reader until a writer came: every reader is refused at once
 // with the open error, and what it would fill stays as it was.
 TEST_F(FileSerializerTest, ReadersRefuseAFifoAtOnce)
 {
    const FilePath fifo = file("fifo");
-   ASSERT_EQ(0, ::mkfifo(fifo.getAbsolutePath().c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo.getAbsolutePath()));
    std::string text = "previous";
    StringMap map;
    StringVector vector;
@@ -411,8 +409,6 @@ TEST_F(FileSerializerTest, ReadersRefuseAFifoAtOnce)
    EXPECT_TRUE(map.empty());
    EXPECT_TRUE(vector.empty());
 }
-
-#endif
 
 // ----- Whole-text files ---------------------------------------------------------
 
@@ -564,10 +560,10 @@ TEST_F(FileSerializerTest, ThroughALinkAndBackUpTheFileBesideTheLinkGetsTheNewCo
    }
 }
 
-// Linux only: Windows keeps no mode of this kind, only a read-only attribute.
-#ifndef _WIN32
 TEST_F(FileSerializerTest, TheReplacedFileKeepsItsPermissions)
 {
+   if (!testing::filesHaveModes())
+      GTEST_SKIP() << "Windows keeps no mode of this kind, only a read-only attribute";
    using boost::filesystem::perms;
    for (const perms mode : {perms::owner_read | perms::owner_write,
                             perms::owner_read | perms::owner_write | perms::group_read | perms::others_exe})
@@ -582,22 +578,9 @@ TEST_F(FileSerializerTest, TheReplacedFileKeepsItsPermissions)
       }
    }
 }
-#endif
 
 TEST_F(FileSerializerTest, AFailedWriteLeavesTheOldContentsAndNoOtherFile)
 {
-#ifndef _WIN32 // the failed move is armed in the Linux stand-ins
-   for (const ReplacingWriter& writer : replacingWriters())
-   {
-      const FilePath path = fileWith("file.txt", "old");
-      // The new contents are written in full, then cannot take the old ones' place.
-      platform::failNext("MoveFileExW", ERROR_DISK_FULL);
-      EXPECT_EQ(static_cast<int>(ERROR_DISK_FULL), writer.write(path).getCode()) << writer.name;
-      EXPECT_EQ("old", bytesOf(path)) << writer.name;
-      EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << writer.name;
-   }
-#endif
-
    // Half-way through the lines.
    const FilePath path = fileWith("file.txt", "old");
    const auto failOnSecond = [](const std::string& item) {
@@ -612,21 +595,36 @@ TEST_F(FileSerializerTest, AFailedWriteLeavesTheOldContentsAndNoOtherFile)
    EXPECT_EQ(path.getAbsolutePath(), error.getProperty("path"));
    EXPECT_EQ("old", bytesOf(path));
    EXPECT_EQ(std::vector<std::string>{"file.txt"}, names());
+
+   if (!platform::standInsPresent()) // the failed move is armed in the stand-ins
+      return;
+   for (const ReplacingWriter& writer : replacingWriters())
+   {
+      const FilePath path = fileWith("file.txt", "old");
+      // The new contents are written in full, then cannot take the old ones' place.
+      platform::failNext("MoveFileExW", ERROR_DISK_FULL);
+      EXPECT_EQ(static_cast<int>(ERROR_DISK_FULL), writer.write(path).getCode()) << writer.name;
+      EXPECT_EQ("old", bytesOf(path)) << writer.name;
+      EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << writer.name;
+   }
 }
 
 TEST_F(FileSerializerTest, ATargetThatCannotBeWrittenGivesTheErrorOfAWriteInPlace)
 {
-   SKIP_UNDER_WINE("CreateSymbolicLinkW reports success for a file link yet makes none");
    boost::filesystem::create_directory(folder_ / "folder");
-   boost::filesystem::create_symlink("loop-b", folder_ / "loop-a");
-   boost::filesystem::create_symlink("loop-a", folder_ / "loop-b");
+   // Where no link can be made (Wine makes none), the loop's case is left out.
+   const bool loops = testing::makeSymbolicLink("loop-b", (folder_ / "loop-a").string()).empty() &&
+                      testing::makeSymbolicLink("loop-a", (folder_ / "loop-b").string()).empty();
    const FilePath held = fileWith("held.txt", "old");
    std::shared_ptr<std::ostream> holder;
    ASSERT_FALSE(held.openForWrite(holder, false));
 
+   std::vector<const char*> targets = {"folder", "held.txt", "missing/file.txt"};
+   if (loops)
+      targets.push_back("loop-a");
    for (const ReplacingWriter& writer : replacingWriters())
    {
-      for (const char* name : {"folder", "held.txt", "loop-a", "missing/file.txt"})
+      for (const char* name : targets)
       {
          std::shared_ptr<std::ostream> inPlace;
          const Error expected = file(name).openForWrite(inPlace, true);
@@ -638,8 +636,15 @@ TEST_F(FileSerializerTest, ATargetThatCannotBeWrittenGivesTheErrorOfAWriteInPlac
    }
    holder.reset();
    EXPECT_EQ("old", bytesOf(held));
-   EXPECT_TRUE(boost::filesystem::is_symlink(folder_ / "loop-a"));
-   EXPECT_EQ((std::vector<std::string>{"folder", "held.txt", "loop-a", "loop-b"}), names());
+   if (loops)
+   {
+      EXPECT_TRUE(boost::filesystem::is_symlink(folder_ / "loop-a"));
+      EXPECT_EQ((std::vector<std::string>{"folder", "held.txt", "loop-a", "loop-b"}), names());
+   }
+   else
+   {
+      EXPECT_EQ((std::vector<std::string>{"folder", "held.txt"}), names());
+   }
 }
 
 TEST_F(FileSerializerTest, WhenNoFileCanBeMadeBesideTheTargetItIsWrittenInPlace)

@@ -448,9 +448,9 @@ TEST_F(ProgramOptionsTest, ErrorsGoToATerminalOrElseToTheLog)
       }
       EXPECT_EQ(test.logged, logged) << test.name;
    }
-   if (!terminals)
-      GTEST_SKIP() << "no pseudo-terminal to point standard error at (Windows has none to give a program, a "
-                      "container may lack /dev/pts): only the cases without one ran";
+   // Windows has no pseudo-terminal to give a program: the terminal's cases are Linux's.
+   if (!terminals && RedirectedStderr::systemHasTerminals())
+      GTEST_SKIP() << "no pseudo-terminal (/dev/pts) to point standard error at: only the cases without one ran";
 }
 
 TEST_F(ProgramOptionsTest, NothingIsReadWithoutArgumentsOrAFile)

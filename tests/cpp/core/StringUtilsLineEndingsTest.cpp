@@ -2,12 +2,6 @@
 // and comment headers.
 #include <core/StringUtils.hpp>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <fstream>
 #include <random>
 #include <string>
@@ -269,13 +263,11 @@ TEST_F(DetectLineEndings, UnopenableFileLogsAnError)
    EXPECT_NE(std::string::npos, testing::withoutTimestamp(log->lines()[0]).find("] ERROR ")) << log->lines()[0];
 }
 
-// FIFOs and /proc are Linux's.
-#ifndef _WIN32
 // A FIFO would hold the reader until a writer came; it is refused at once and logged.
 TEST_F(DetectLineEndings, FifoIsRefusedAtOnce)
 {
    const std::string fifo = (folder_ / "fifo").string();
-   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo));
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
    bool found = true;
@@ -289,16 +281,10 @@ TEST_F(DetectLineEndings, FifoIsRefusedAtOnce)
 
 TEST_F(DetectLineEndings, ReadFailureLogsAWarning)
 {
-   // The process's own memory file opens, but its first page is unmapped, so the
-   // first read fails with an I/O error.
-   const std::string unreadable = "/proc/self/mem";
-   const int fd = ::open(unreadable.c_str(), O_RDONLY);
-   char byte;
-   const bool readFails = fd >= 0 && ::read(fd, &byte, 1) < 0;
-   if (fd >= 0)
-      ::close(fd);
-   if (!readFails)
-      GTEST_SKIP() << unreadable << " does not fail to read here";
+   const testing::UnreadableFile file(folder_.generic_string());
+   const std::string& unreadable = file.path();
+   if (unreadable.empty())
+      GTEST_SKIP() << file.whyNot();
 
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
@@ -308,8 +294,6 @@ TEST_F(DetectLineEndings, ReadFailureLogsAWarning)
    EXPECT_EQ(0u, testing::withoutTimestamp(log->lines()[0]).find("[] WARNING I/O Error reading file " + unreadable + ";"))
       << log->lines()[0];
 }
-
-#endif
 
 } // namespace
 } // namespace velorin::core::string_utils

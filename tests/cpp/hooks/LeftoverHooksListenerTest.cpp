@@ -89,9 +89,11 @@ TEST(LeftoverHooksListenerTest, WhatWasLeftIsClearedForTheNextTest)
 
 TEST(LeftoverHooksListenerTest, ATestThatConsumedOrClearedItsHooksPasses)
 {
-   SKIP_WITHOUT_STAND_INS("the armed failure is consumed by a stand-in");
-   failNext("GetFileAttributesW", ERROR_ACCESS_DENIED);
-   EXPECT_EQ(::GetFileAttributesW(L"/"), INVALID_FILE_ATTRIBUTES);
+   if (standInsPresent()) // only a stand-in consumes the armed failure
+   {
+      failNext("GetFileAttributesW", ERROR_ACCESS_DENIED);
+      EXPECT_EQ(::GetFileAttributesW(L"/"), INVALID_FILE_ATTRIBUTES);
+   }
    failNext("ReadFile", ERROR_INVALID_HANDLE);
    clearFailures();
    startRecordingCalls();

@@ -268,9 +268,11 @@ TEST(GetenvWideTest, ValuesWholeOrEmpty)
    EXPECT_EQ(getenvWide("VELORIN_TEST_EMPTY"), "");
    EXPECT_EQ(getenvWide(""), "");
 
-   SKIP_WITHOUT_STAND_INS("the failure is armed in GetEnvironmentVariableW");
-   velorin::platform::failNext("GetEnvironmentVariableW", ERROR_NOT_ENOUGH_MEMORY);
-   EXPECT_EQ(getenvWide("VELORIN_TEST_TEXT"), "");
+   if (velorin::platform::standInsPresent()) // the failure is armed in the stand-ins
+   {
+      velorin::platform::failNext("GetEnvironmentVariableW", ERROR_NOT_ENOUGH_MEMORY);
+      EXPECT_EQ(getenvWide("VELORIN_TEST_TEXT"), "");
+   }
 }
 
 } // namespace

@@ -10,15 +10,34 @@
 //   child_helper print streams     writes "out\n", "err\n" to standard error, and
 //                                  exits with 3
 //   child_helper env <name>        writes the variable's value and "\n", or "unset\n"
+//   child_helper clipboard <folder>  opens the clipboard, makes <folder>/held, and
+//                                  closes it once <folder>/release is there; exits
+//                                  with 1 when it cannot open it
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include <boost/filesystem.hpp>
+
+#include <platform/Win32Api.hpp>
+
 #include "TestPlatform.hpp"
 
 namespace {
+
+int holdClipboard(const std::string& folder)
+{
+   if (!::OpenClipboard(nullptr))
+      return 1;
+   std::fclose(std::fopen((folder + "/held").c_str(), "w"));
+   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+   while (!boost::filesystem::exists(folder + "/release") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   ::CloseClipboard();
+   return 0;
+}
 
 int print(const std::string& what)
 {
@@ -47,6 +66,8 @@ int main(int argc, char** argv)
    const std::string mode = argv[1];
    if (mode == "print")
       return print(argv[2]);
+   if (mode == "clipboard")
+      return holdClipboard(argv[2]);
    if (mode == "env")
    {
       const char* value = std::getenv(argv[2]);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,9 @@ private:
 class RedirectedStderr
 {
 public:
-   // Whether a pseudo-terminal can be had: not on Windows, which has none to give a
-   // program, nor in a container without /dev/pts.
+   // Whether the system gives programs pseudo-terminals (Windows has none), and whether
+   // one can be had here (not in a container without /dev/pts).
+   static bool systemHasTerminals();
    static bool terminalsAvailable();
 
    explicit RedirectedStderr(bool terminal);
@@ -127,6 +129,9 @@ std::string documentsFolder();
 // the test's own streams too (Windows); the stand-ins refuse only their own callers.
 bool heldFilesRefuseOthers();
 
+// Whether files keep permission modes (Linux); Windows keeps only a read-only attribute.
+bool filesHaveModes();
+
 // Whether a process's working directory may be removed (not on Windows).
 bool workingDirectoryRemovable();
 
@@ -141,6 +146,27 @@ std::string makeSymbolicLink(const std::string& target, const std::string& link)
 // allowAllAccess gives them back; a test gives them back before it ends.
 std::string denyAllAccess(const std::string& path);
 void allowAllAccess(const std::string& path);
+
+// A file that opens but whose first read fails, for as long as the object lives: on
+// Linux the process's own memory file, whose first page is unmapped; on Windows a file
+// of the folder that another handle holds locked whole.
+class UnreadableFile
+{
+public:
+   explicit UnreadableFile(const std::string& folder);
+   ~UnreadableFile();
+   UnreadableFile(const UnreadableFile&) = delete;
+   UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+   // Empty where the system gives no such file, and then why not.
+   const std::string& path() const { return path_; }
+   const std::string& whyNot() const { return whyNot_; }
+
+private:
+   std::string path_;
+   std::string whyNot_;
+   std::uintptr_t lock_ = 0;
+};
 
 // Makes a FIFO at the path.
 std::string makeFifo(const std::string& path);
@@ -157,6 +183,29 @@ bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
 // A writable folder on another volume than the temporary folder, for moves that cannot
 // be renames; empty text when there is none.
 std::string otherWritableVolume();
+
+// A writable folder in memory, whose file system holds any time a file may carry;
+// empty text when there is none.
+std::string memoryFolder();
+
+// Counts how often a file of the folder is written anew, that is made or moved onto its
+// name, as the system reports it, from the watch's start.
+class FileWrites
+{
+public:
+   FileWrites(const std::string& folder, const std::string& name);
+   ~FileWrites();
+   FileWrites(const FileWrites&) = delete;
+   FileWrites& operator=(const FileWrites&) = delete;
+
+   // The writes since the start or the last call, once the system has reported all that
+   // happened before the call.
+   int take();
+
+private:
+   struct Watch;
+   std::unique_ptr<Watch> watch_;
+};
 
 // A program started as a child of this process, with its arguments passed each as it
 // is, which Windows and Linux can both start. What still runs when the object goes is
@@ -228,6 +277,16 @@ char pathListSeparator();
 
 // The longest value of a variable the system holds, up to a length worth trying.
 std::size_t longestVariableValue();
+
+// The system's own number for a bad descriptor or handle: EBADF on Linux, 6 on Windows.
+int nativeBadDescriptorError();
+
+// Whether the system's own resolver knows "localhost": a bare container's hosts file may
+// lack it. Windows answers it without one.
+bool systemResolvesLocalhost();
+
+// Whether the C runtime takes the descriptor for a terminal.
+bool runtimeSaysTerminal(int fd);
 
 // Commands for the shell that runs captured commands (sh on Linux, cmd.exe on Windows):
 // a text quoted as one word, and a command followed by "status=" and its exit code on

@@ -16,8 +16,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <netdb.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -84,6 +86,11 @@ void EnvironmentBlock::restore() const
          ::unsetenv(variable.first.c_str());
    for (const auto& variable : variables_)
       ::setenv(variable.first.c_str(), variable.second.c_str(), 1);
+}
+
+bool RedirectedStderr::systemHasTerminals()
+{
+   return true;
 }
 
 bool RedirectedStderr::terminalsAvailable()
@@ -274,6 +281,11 @@ bool heldFilesRefuseOthers()
    return false;
 }
 
+bool filesHaveModes()
+{
+   return true;
+}
+
 bool workingDirectoryRemovable()
 {
    return true;
@@ -302,6 +314,20 @@ void allowAllAccess(const std::string& path)
 {
    ::chmod(path.c_str(), 0700);
 }
+
+UnreadableFile::UnreadableFile(const std::string& /*folder*/)
+{
+   const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+   char byte;
+   if (fd >= 0 && ::read(fd, &byte, 1) < 0)
+      path_ = "/proc/self/mem";
+   else
+      whyNot_ = "the process's memory file does not fail to read here";
+   if (fd >= 0)
+      ::close(fd);
+}
+
+UnreadableFile::~UnreadableFile() = default;
 
 std::string makeFifo(const std::string& path)
 {
@@ -332,6 +358,45 @@ bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
    }
    runner.join();
    return prompt;
+}
+
+// Linux queues the events of a folder as they happen: what happened is there to read.
+struct FileWrites::Watch
+{
+   int fd = -1;
+   std::string name;
+};
+
+FileWrites::FileWrites(const std::string& folder, const std::string& name) : watch_(std::make_unique<Watch>())
+{
+   watch_->name = name;
+   watch_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+   if (watch_->fd < 0 || ::inotify_add_watch(watch_->fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+      ADD_FAILURE() << "the folder " << folder << " cannot be watched: " << std::strerror(errno);
+}
+
+FileWrites::~FileWrites()
+{
+   if (watch_->fd >= 0)
+      ::close(watch_->fd);
+}
+
+int FileWrites::take()
+{
+   int writes = 0;
+   alignas(inotify_event) char buffer[4096];
+   ssize_t size;
+   while ((size = ::read(watch_->fd, buffer, sizeof(buffer))) > 0)
+   {
+      for (ssize_t at = 0; at < size;)
+      {
+         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+         if (event->len > 0 && watch_->name == event->name)
+            ++writes;
+         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+   }
+   return writes;
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
@@ -476,6 +541,25 @@ std::size_t longestVariableValue()
    return 100000;
 }
 
+int nativeBadDescriptorError()
+{
+   return EBADF;
+}
+
+bool systemResolvesLocalhost()
+{
+   addrinfo* found = nullptr;
+   const bool resolves = ::getaddrinfo("localhost", nullptr, nullptr, &found) == 0;
+   if (found != nullptr)
+      ::freeaddrinfo(found);
+   return resolves;
+}
+
+bool runtimeSaysTerminal(int fd)
+{
+   return ::isatty(fd) != 0;
+}
+
 std::string quotedForShell(const std::string& text)
 {
    std::string quoted = "'";
@@ -510,6 +594,11 @@ std::string otherWritableVolume()
 bool settingsFoldersMovable()
 {
    return true;
+}
+
+std::string memoryFolder()
+{
+   return boost::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
 }
 
 SettingsFolders settingsFoldersBelow(const std::string& root)

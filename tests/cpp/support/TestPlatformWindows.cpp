@@ -14,6 +14,7 @@
 #include <shlobj.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/filesystem/fstream.hpp>
 #include <gtest/gtest.h>
 
 namespace velorin::core::testing {
@@ -91,6 +92,11 @@ void EnvironmentBlock::restore() const
          putVariable(textOf(variable.first), nullptr);
    for (const auto& variable : variables_)
       putVariable(textOf(variable.first), textOf(variable.second).c_str());
+}
+
+bool RedirectedStderr::systemHasTerminals()
+{
+   return false;
 }
 
 bool RedirectedStderr::terminalsAvailable()
@@ -212,6 +218,11 @@ bool heldFilesRefuseOthers()
    return true;
 }
 
+bool filesHaveModes()
+{
+   return false;
+}
+
 bool workingDirectoryRemovable()
 {
    return false;
@@ -271,6 +282,37 @@ void allowAllAccess(const std::string& path)
                            nullptr, nullptr, &empty, nullptr);
 }
 
+// Reads through other handles meet the lock and fail with 33.
+UnreadableFile::UnreadableFile(const std::string& folder)
+{
+   if (runningUnderWine())
+   {
+      whyNot_ = "Wine differs from Windows here: ReadFile does not heed the byte-range locks of other handles";
+      return;
+   }
+   const std::string path = folder + "/unreadable.txt";
+   boost::filesystem::ofstream(pathOf(path), std::ios::binary) << "locked";
+   const HANDLE file = ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+   OVERLAPPED whole = {};
+   if (file == INVALID_HANDLE_VALUE ||
+       !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+   {
+      whyNot_ = "the file cannot be locked: error " + std::to_string(::GetLastError());
+      if (file != INVALID_HANDLE_VALUE)
+         ::CloseHandle(file);
+      return;
+   }
+   lock_ = reinterpret_cast<std::uintptr_t>(file);
+   path_ = path;
+}
+
+UnreadableFile::~UnreadableFile()
+{
+   if (lock_ != 0)
+      ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
+}
+
 std::string makeFifo(const std::string& /*path*/)
 {
    return "Windows has no FIFOs in its file system";
@@ -286,6 +328,85 @@ bool returnsPromptly(const std::string& /*fifo*/, const std::function<void()>& c
 {
    call();
    return true;
+}
+
+// Windows reports a folder's changes to a read that waits for them, some time after they
+// happened under Wine: a file of the watch's own, made after the writes, marks where
+// the report of everything before it is complete.
+struct FileWrites::Watch
+{
+   HANDLE folder = INVALID_HANDLE_VALUE;
+   OVERLAPPED overlapped = {};
+   DWORD buffer[16384];
+   std::wstring folderName;
+   std::wstring name;
+   int marks = 0;
+
+   bool read()
+   {
+      ::ResetEvent(overlapped.hEvent);
+      return ::ReadDirectoryChangesW(folder, buffer, sizeof(buffer), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr,
+                                     &overlapped, nullptr) != FALSE;
+   }
+};
+
+FileWrites::FileWrites(const std::string& folder, const std::string& name) : watch_(std::make_unique<Watch>())
+{
+   watch_->folderName = wideFromUtf8(folder);
+   watch_->name = wideFromUtf8(name);
+   watch_->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+   watch_->folder = ::CreateFileW(watch_->folderName.c_str(), FILE_LIST_DIRECTORY,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+   if (watch_->folder == INVALID_HANDLE_VALUE || !watch_->read())
+      ADD_FAILURE() << "the folder " << folder << " cannot be watched: error " << ::GetLastError();
+}
+
+FileWrites::~FileWrites()
+{
+   if (watch_->folder != INVALID_HANDLE_VALUE)
+   {
+      ::CancelIo(watch_->folder);
+      DWORD ignored = 0;
+      ::GetOverlappedResult(watch_->folder, &watch_->overlapped, &ignored, TRUE);
+      ::CloseHandle(watch_->folder);
+   }
+   ::CloseHandle(watch_->overlapped.hEvent);
+}
+
+int FileWrites::take()
+{
+   const std::wstring mark = L"file-writes-mark-" + std::to_wstring(++watch_->marks);
+   const std::wstring markPath = watch_->folderName + L"\\" + mark;
+   ::CloseHandle(::CreateFileW(markPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+   int writes = 0;
+   bool marked = false;
+   while (!marked && ::WaitForSingleObject(watch_->overlapped.hEvent, 10000) == WAIT_OBJECT_0)
+   {
+      DWORD size = 0;
+      if (!::GetOverlappedResult(watch_->folder, &watch_->overlapped, &size, FALSE))
+         break;
+      for (DWORD at = 0; size > 0;)
+      {
+         const auto* change =
+            reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(reinterpret_cast<const char*>(watch_->buffer) + at);
+         const std::wstring changed(change->FileName, change->FileNameLength / sizeof(wchar_t));
+         const bool made = change->Action == FILE_ACTION_ADDED || change->Action == FILE_ACTION_RENAMED_NEW_NAME;
+         if (made && changed == watch_->name)
+            ++writes;
+         if (made && changed == mark)
+            marked = true;
+         if (change->NextEntryOffset == 0)
+            break;
+         at += change->NextEntryOffset;
+      }
+      if (!watch_->read())
+         break;
+   }
+   ::DeleteFileW(markPath.c_str());
+   if (!marked)
+      ADD_FAILURE() << "the folder's changes were not reported";
+   return writes;
 }
 
 // A command line that Windows' rules split back into the same arguments: each argument
@@ -478,6 +599,21 @@ std::size_t longestVariableValue()
    return 32766;
 }
 
+int nativeBadDescriptorError()
+{
+   return ERROR_INVALID_HANDLE;
+}
+
+bool systemResolvesLocalhost()
+{
+   return true;
+}
+
+bool runtimeSaysTerminal(int fd)
+{
+   return ::_isatty(fd) != 0;
+}
+
 std::string quotedForShell(const std::string& text)
 {
    return "\"" + text + "\"";
@@ -503,9 +639,18 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
 }
 
 // Each drive of a Windows machine may be another volume, but none is known to be one.
+// Under Wine, Linux's memory file system is there too, on the drive of Linux's root.
 std::string otherWritableVolume()
 {
-   return std::string();
+   return memoryFolder();
+}
+
+// Wine marks the mount point as a reparse point it cannot read, so the attributes tell.
+std::string memoryFolder()
+{
+   const DWORD attributes = ::GetFileAttributesW(L"Z:\\dev\\shm");
+   const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+   return runningUnderWine() && folder ? "Z:/dev/shm" : std::string();
 }
 
 bool settingsFoldersMovable()

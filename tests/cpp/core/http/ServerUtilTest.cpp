@@ -3,11 +3,9 @@
 
 #include <string>
 
-#ifndef _WIN32
-#include <netdb.h>
-#endif
-
 #include <gtest/gtest.h>
+
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::http {
 namespace {
@@ -47,21 +45,6 @@ TEST(ServerUtilTest, IpAddressIsALiteralAddressOnly)
       EXPECT_EQ(c.address, util::isIpAddress(c.host)) << c.host;
 }
 
-// Whether the system's own resolver knows "localhost": a bare container's hosts file
-// may lack it. Windows answers it without one.
-bool systemResolvesLocalhost()
-{
-#ifdef _WIN32
-   return true;
-#else
-   addrinfo* found = nullptr;
-   const bool resolves = ::getaddrinfo("localhost", nullptr, nullptr, &found) == 0;
-   if (found != nullptr)
-      ::freeaddrinfo(found);
-   return resolves;
-#endif
-}
-
 TEST(ServerUtilTest, HostResolvesForLiteralsOnlyWithoutAName)
 {
    EXPECT_TRUE(util::hostResolves("127.0.0.1"));
@@ -70,7 +53,7 @@ TEST(ServerUtilTest, HostResolvesForLiteralsOnlyWithoutAName)
 
 TEST(ServerUtilTest, HostResolvesLocalNames)
 {
-   if (!systemResolvesLocalhost())
+   if (!testing::systemResolvesLocalhost())
       GTEST_SKIP() << "the system resolver cannot resolve \"localhost\" (no entry in the hosts file)";
    EXPECT_TRUE(util::hostResolves("localhost"));
 }

@@ -70,11 +70,9 @@ TEST_F(ProcessKeyTest, AMissingSeedFileIsSkipped)
    EXPECT_EQ(512u, modulus.size());
 }
 
-// Linux only: Windows has no random device at the seed file's path, and the failed
-// reads are armed in the stand-ins.
-#ifndef _WIN32
 TEST_F(ProcessKeyTest, ASeedFileThatCannotBeReadFailsAndChangesNothing)
 {
+   SKIP_WITHOUT_STAND_INS("the failed reads of the seed file are armed in _open and _read");
    ASSERT_FALSE(rsaInit());
    std::string exponent, modulus;
    rsaPublicKey(&exponent, &modulus);
@@ -100,7 +98,6 @@ TEST_F(ProcessKeyTest, ASeedFileThatCannotBeReadFailsAndChangesNothing)
       EXPECT_EQ("still readable", decrypted);
    }
 }
-#endif
 
 TEST_F(ProcessKeyTest, BadCipherTextFailsWithOpenSslsText)
 {

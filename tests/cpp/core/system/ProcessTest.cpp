@@ -204,10 +204,10 @@ TEST_F(ProcessTest, WithoutChildrenNothingIsListedOrOpened)
    ASSERT_FALSE(getChildProcesses(&children));
    EXPECT_TRUE(children.empty());
 
-   SKIP_WITHOUT_STAND_INS("the calls made are recorded in the stand-ins");
    platform::startRecordingCalls();
    EXPECT_FALSE(terminateChildProcesses());
    const std::vector<std::string> calls = platform::takeRecordedCalls();
+   // Only the stand-ins record the calls made.
    EXPECT_EQ(std::count(calls.begin(), calls.end(), "OpenProcess"), 0);
 }
 

@@ -6,14 +6,11 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,8 @@
 #include "CapturingLogDestination.hpp"
 #include "ScopedEnvironment.hpp"
 #include "ScratchFolder.hpp"
+#include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -37,10 +36,8 @@ protected:
    void TearDown() override
    {
       platform::failOnLeftoverHooks();
-#ifndef _WIN32
       platform::setTokenElevationType(0);
       platform::setReportedWindowsVersion(10, 0, 0);
-#endif
    }
 
    const testing::ScopedEnvironment environment_;
@@ -64,8 +61,6 @@ TEST_F(Win32SystemTest, ClosingAHandleEmptiesTheVariableWhateverHappens)
    EXPECT_EQ(closed, nullptr);
 }
 
-// Recorded and failed platform calls exist only over the Linux stand-ins.
-#ifndef _WIN32
 TEST_F(Win32SystemTest, HandleScopeClosesOnlyRealHandles)
 {
    const auto log = captureLog();
@@ -76,6 +71,8 @@ TEST_F(Win32SystemTest, HandleScopeClosesOnlyRealHandles)
       CloseHandleOnExitScope closeNone(&none, ERROR_LOCATION);
       CloseHandleOnExitScope closeInvalid(&invalid, ERROR_LOCATION);
    }
+   // INVALID_HANDLE_VALUE is also the current process's own handle, whose closing Windows
+   // ignores: only the stand-ins' record shows that no call was made.
    EXPECT_TRUE(platform::takeRecordedCalls().empty());
 
    HANDLE job = ::CreateJobObjectA(nullptr, nullptr);
@@ -87,8 +84,9 @@ TEST_F(Win32SystemTest, HandleScopeClosesOnlyRealHandles)
    EXPECT_FALSE(::CloseHandle(copy)); // closed already
    EXPECT_TRUE(log->lines().empty());
 
+   // A handle closed already fails to close again.
    job = ::CreateJobObjectA(nullptr, nullptr);
-   platform::failNext("CloseHandle", ERROR_INVALID_HANDLE);
+   ASSERT_TRUE(::CloseHandle(job));
    {
       CloseHandleOnExitScope closeJob(&job, ERROR_LOCATION);
    }
@@ -145,9 +143,13 @@ TEST_F(ClipboardTest, AMetafileIsHandedToTheClipboardAndTheClipboardClosed)
 {
    platform::startRecordingCalls();
    EXPECT_FALSE(copyMetafileToClipboard(file("picture.emf")));
-   EXPECT_EQ(clipboardCalls(), (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "EmptyClipboard",
-                                                         "SetClipboardData", "CloseClipboard"}));
-   EXPECT_EQ(platform::clipboardFormats(), std::vector<UINT>{CF_ENHMETAFILE});
+   const std::vector<std::string> calls = clipboardCalls();
+   if (platform::standInsPresent()) // the calls made are recorded, and the formats held read, in the stand-ins
+   {
+      EXPECT_EQ(calls, (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "EmptyClipboard",
+                                                 "SetClipboardData", "CloseClipboard"}));
+      EXPECT_EQ(platform::clipboardFormats(), std::vector<UINT>{CF_ENHMETAFILE});
+   }
 
    // Closed again: another copy can open it.
    EXPECT_FALSE(copyMetafileToClipboard(file("picture.emf")));
@@ -159,45 +161,65 @@ TEST_F(ClipboardTest, AFileThatIsNoMetafileNeverOpensTheClipboard)
    EXPECT_EQ(copyMetafileToClipboard(file("text.emf")).getCode(), ERROR_INVALID_DATA);
    EXPECT_EQ(copyMetafileToClipboard(file("missing.emf")).getCode(), ERROR_FILE_NOT_FOUND);
    EXPECT_EQ(copyMetafileToClipboard(file("missing/picture.emf")).getCode(), ERROR_PATH_NOT_FOUND);
-   EXPECT_EQ(clipboardCalls(), (std::vector<std::string>{"GetEnhMetaFileW", "GetEnhMetaFileW", "GetEnhMetaFileW"}));
+   const std::vector<std::string> calls = clipboardCalls();
+   if (platform::standInsPresent()) // the calls made are recorded in the stand-ins
+   {
+      EXPECT_EQ(calls, (std::vector<std::string>{"GetEnhMetaFileW", "GetEnhMetaFileW", "GetEnhMetaFileW"}));
+   }
+}
+
+// A metafile that does not open is refused even when the system gives no reason (Wine
+// gives none for a file that is no metafile), and the clipboard is never opened.
+TEST_F(ClipboardTest, AMetafileThatDoesNotOpenIsRefusedEvenWithoutAReason)
+{
+   std::string name = "text.emf";
+   if (platform::standInsPresent())
+   {
+      platform::failNext("GetEnhMetaFileW", ERROR_SUCCESS);
+      name = "picture.emf";
+   }
+   platform::startRecordingCalls();
+   const Error error = copyMetafileToClipboard(file(name));
+   const std::vector<std::string> calls = clipboardCalls();
+   EXPECT_TRUE(error);
+   EXPECT_NE(error.getCode(), 0);
+   if (platform::standInsPresent()) // the calls made are recorded in the stand-ins
+   {
+      EXPECT_EQ(error.getCode(), ERROR_INVALID_DATA);
+      EXPECT_EQ(calls, std::vector<std::string>{"GetEnhMetaFileW"});
+   }
 }
 
 TEST_F(ClipboardTest, AClipboardHeldByAnotherProgramRefusesAndTheMetafileIsDeleted)
 {
-   int ready[2];
-   int release[2];
-   ASSERT_EQ(::pipe(ready), 0);
-   ASSERT_EQ(::pipe(release), 0);
-   const pid_t holder = ::fork();
-   ASSERT_GE(holder, 0);
-   if (holder == 0)
-   {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const char opened = ::OpenClipboard(nullptr) ? 'y' : 'n';
-      (void)!::write(ready[1], &opened, 1);
-      char done;
-      (void)!::read(release[0], &done, 1);
-      ::_exit(0);
-   }
-   ::close(ready[1]);
-   ::close(release[0]);
-   char opened = 'n';
-   ASSERT_EQ(::read(ready[0], &opened, 1), 1);
-   EXPECT_EQ(opened, 'y');
+   SKIP_UNDER_WINE("OpenClipboard succeeds while another program holds the clipboard open");
+   // The holder says it holds the clipboard in a file of its own, and lets go once the
+   // test's file appears.
+   const std::string ready = (root_ / "held").string();
+   const std::string release = (root_ / "release").string();
+   testing::ChildProcess holder(CHILD_HELPER, {"clipboard", root_.string()});
+   ASSERT_TRUE(holder.started());
+   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   while (!boost::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   ASSERT_TRUE(boost::filesystem::exists(ready)) << "the holder did not open the clipboard";
 
    platform::startRecordingCalls();
    EXPECT_EQ(copyMetafileToClipboard(file("picture.emf")).getCode(), ERROR_ACCESS_DENIED);
-   EXPECT_EQ(clipboardCalls(), (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "DeleteEnhMetaFile"}));
+   const std::vector<std::string> calls = clipboardCalls();
 
-   ::close(release[1]);
-   ::close(ready[0]);
-   ::waitpid(holder, nullptr, 0);
+   std::ofstream(release) << "done";
+   EXPECT_EQ(holder.wait(), 0);
    EXPECT_FALSE(copyMetafileToClipboard(file("picture.emf")));
+   if (platform::standInsPresent()) // the calls made are recorded in the stand-ins
+   {
+      EXPECT_EQ(calls, (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "DeleteEnhMetaFile"}));
+   }
 }
 
 TEST_F(ClipboardTest, FailuresAfterOpeningStillCloseTheClipboard)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the clipboard's calls");
    for (const char* failing : {"EmptyClipboard", "SetClipboardData"})
    {
       platform::failNext(failing, ERROR_ACCESS_DENIED);
@@ -216,7 +238,6 @@ TEST_F(ClipboardTest, FailuresAfterOpeningStillCloseTheClipboard)
    EXPECT_NE(log->lines()[0].find("system error 1418"), std::string::npos);
    ::CloseClipboard(); // the failed close left it open
 }
-#endif
 
 bool isHex(const std::string& text, bool upperCase)
 {
@@ -246,11 +267,9 @@ TEST_F(Win32SystemTest, UuidTextsHaveTheirFormats)
    EXPECT_TRUE(isHex(shortened, true)) << shortened;
 }
 
-// Over the stand-ins only: they alone take armed failures, a reported version and an
-// elevation type, and answer isatty.
-#ifndef _WIN32
 TEST_F(Win32SystemTest, AUuidThePlatformCannotMakeIsEmptyAndLogged)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the UUID calls");
    const auto log = captureLog();
    platform::failNext("UuidCreate", RPC_S_UUID_NO_ADDRESS);
    EXPECT_EQ(newUuidText(true), "");
@@ -262,8 +281,6 @@ TEST_F(Win32SystemTest, AUuidThePlatformCannotMakeIsEmptyAndLogged)
    EXPECT_NE(log->lines()[0].find("system error 1739"), std::string::npos);
    EXPECT_NE(log->lines()[1].find("system error 14"), std::string::npos);
 }
-
-#endif
 
 TEST_F(Win32SystemTest, ArchitectureTestsReadTheVariablesExactly)
 {
@@ -296,15 +313,16 @@ TEST_F(Win32SystemTest, ArchitectureTestsReadTheVariablesExactly)
    // was started without it. On Windows a program that removes it has none.
    unsetenv("PROCESSOR_ARCHITECTURE");
    unsetenv("PROCESSOR_ARCHITEW6432");
-#if defined(__x86_64__) && !defined(_WIN32)
-   EXPECT_TRUE(isProcess64Bit());
+#if defined(__x86_64__)
+   EXPECT_EQ(isProcess64Bit(), platform::standInsPresent());
 #endif
 }
 
 TEST_F(Win32SystemTest, WindowsSevenOrLaterMeansSixOneOrAbove)
 {
    EXPECT_TRUE(atLeastWindows7());
-#ifndef _WIN32
+   if (!platform::standInsPresent()) // the reported version is a setting of the stand-ins
+      return;
    struct Case
    {
       DWORD major;
@@ -318,12 +336,11 @@ TEST_F(Win32SystemTest, WindowsSevenOrLaterMeansSixOneOrAbove)
       platform::setReportedWindowsVersion(c.major, c.minor, c.servicePack);
       EXPECT_EQ(atLeastWindows7(), c.expected) << c.major << "." << c.minor;
    }
-#endif
 }
 
-#ifndef _WIN32
 TEST_F(Win32SystemTest, AdministratorsAreRecognisedAlsoWithoutElevation)
 {
+   SKIP_WITHOUT_STAND_INS("the elevation type is a setting of the stand-ins");
    struct Case
    {
       int elevationType;
@@ -345,6 +362,7 @@ TEST_F(Win32SystemTest, AdministratorsAreRecognisedAlsoWithoutElevation)
 
 TEST_F(Win32SystemTest, FailingTokenCallsAnswerFalseAfterLogging)
 {
+   SKIP_WITHOUT_STAND_INS("the elevation type is a setting of the stand-ins, and the failures are armed");
    platform::setTokenElevationType(TokenElevationTypeLimited);
    struct Case
    {
@@ -368,10 +386,9 @@ TEST_F(Win32SystemTest, FailingTokenCallsAnswerFalseAfterLogging)
 
 TEST_F(Win32SystemTest, TerminalTestsAskTheRuntime)
 {
-   EXPECT_EQ(isStderrTerminal(), ::isatty(2) != 0);
-   EXPECT_EQ(isStdoutTerminal(), ::isatty(1) != 0);
+   EXPECT_EQ(isStderrTerminal(), testing::runtimeSaysTerminal(2));
+   EXPECT_EQ(isStdoutTerminal(), testing::runtimeSaysTerminal(1));
 }
-#endif
 
 TEST_F(Win32SystemTest, LoggingCallbacksLogAllButExpectedErrors)
 {
