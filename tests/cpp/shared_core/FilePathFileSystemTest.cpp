@@ -1143,6 +1143,26 @@ TEST_F(FilePathFileSystemTest, ParentElementsAfterALinkStayWithinTheGivenPath)
    EXPECT_EQ("in", read("away/target/inside.txt"));
 }
 
+// NTFS compares names without regard to case and drops a final '.' or ' ' of a name:
+// each of these names the one file.
+TEST_F(FilePathFileSystemTest, NamesFollowWindowsRulesOnWindows)
+{
+   if (velorin::platform::standInsPresent())
+      GTEST_SKIP() << "off Windows the layer compares names case-sensitively and keeps a final '.' or ' '";
+   write("folder/file.txt", "12345");
+   for (const char* other : {"folder/FILE.TXT", "FOLDER/file.txt", "folder/file.txt.", "folder/file.txt "})
+   {
+      const FilePath path = at(other);
+      EXPECT_TRUE(path.exists()) << other;
+      EXPECT_TRUE(path.isRegularFile()) << other;
+      EXPECT_EQ(5u, path.getSize()) << other;
+      EXPECT_TRUE(path.isEquivalentTo(at("folder/file.txt"))) << other;
+      std::shared_ptr<std::istream> stream;
+      ASSERT_FALSE(path.openForRead(stream)) << other;
+      EXPECT_EQ("12345", readAll(*stream)) << other;
+   }
+}
+
 TEST_F(FilePathFileSystemTest, ResetDirectory)
 {
    write("folder/a/b.txt", "x");

@@ -197,8 +197,9 @@ TEST_F(FoldersAndPathsTest, ExecutablePathIsTheRunningProgram)
 
 TEST_F(FoldersAndPathsTest, ExecutablePathsLongerThanTheFirstBufferComeWhole)
 {
-   SKIP_WITHOUT_STAND_INS("Windows starts no program from a path longer than MAX_PATH unless the system opts in "
-                          "to long paths");
+   if (!platform::standInsPresent())
+      GTEST_SKIP() << "Windows starts no program from a path longer than MAX_PATH unless the system opts in to "
+                      "long paths";
    boost::filesystem::path folder = root_;
    for (int level = 0; level < 3; ++level)
       folder /= std::string(100, static_cast<char>('a' + level));

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include "CapturingLogDestination.hpp"
 #include "FreshProcess.hpp"
 #include "ScratchSettingsFolders.hpp"
+#include "ThreadsStartingTogether.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -398,7 +398,8 @@ TEST(LogSetupTest, OtherThreadsKeepLoggingWhileTheSetUpRuns)
       settings.writeConfig("[net]\nlog-level=debug\nlogger-type=file\nlog-dir=" + settings.path("net") + "\n");
       const auto log = captureLog(1, LogLevel::DEBUG);
       std::atomic<bool> done(false);
-      std::thread logging([&] {
+      testing::WorkerThreads logging;
+      logging.start([&] {
          while (!done)
          {
             log::logInfoMessage("from the thread", "net");
@@ -408,7 +409,7 @@ TEST(LogSetupTest, OtherThreadsKeepLoggingWhileTheSetUpRuns)
       for (int i = 0; i < 20; ++i)
          EXPECT_FALSE(initializeLog("tool", LogLevel::INFO, FilePath(settings.path("logs")), false));
       done = true;
-      logging.join();
+      EXPECT_TRUE(logging.join()) << "the logging thread ended before its work did";
       EXPECT_EQ(LogLevel::DEBUG, lowestLogLevel());
       EXPECT_EQ(20u, removeRegistered(*log, "net", fileIdsBelow(43)).size());
       EXPECT_EQ(20u, removeRegistered(*log, "", fileIdsBelow(43)).size());

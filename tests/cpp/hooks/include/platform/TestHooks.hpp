@@ -18,10 +18,9 @@
 
 // Skips a test that needs the stand-ins (an armed failure, a recorded call, a setting
 // of the stand-ins), saying what it needs of them.
-#define SKIP_WITHOUT_STAND_INS(need)                                                        \
-   if (!::velorin::platform::standInsPresent())                                            \
-   GTEST_SKIP() << "Windows answers for itself where the test needs the Linux stand-ins: " \
-                << (need)
+#define SKIP_WITHOUT_STAND_INS(need)                                                     \
+   if (!::velorin::platform::standInsPresent())                                         \
+   GTEST_SKIP() << "needs the Linux stand-ins, where Windows answers for itself: " << (need)
 
 namespace velorin::platform {
 
