@@ -135,18 +135,6 @@ bool filesHaveModes();
 // Whether a process's working directory may be removed (not on Windows).
 bool workingDirectoryRemovable();
 
-// The calls below give why they cannot do what they say where the system does not let
-// them, for the test to skip with (SKIP_UNLESS_DONE); empty text when it is done.
-
-// A symbolic link at the path leading to the target (relative to the link's folder, or
-// absolute), made as a folder's link when the target is a folder.
-std::string makeSymbolicLink(const std::string& target, const std::string& link);
-
-// Takes every right on the entry from everyone, as permissions 0 do on Linux, until
-// allowAllAccess gives them back; a test gives them back before it ends.
-std::string denyAllAccess(const std::string& path);
-void allowAllAccess(const std::string& path);
-
 // A file that opens but whose first read fails, for as long as the object lives: on
 // Linux the process's own memory file, whose first page is unmapped; on Windows a file
 // of the folder that another handle holds locked whole.
@@ -168,8 +156,9 @@ private:
    std::uintptr_t lock_ = 0;
 };
 
-// Makes a FIFO at the path.
-std::string makeFifo(const std::string& path);
+// A device that refuses every write for want of room (Linux's /dev/full); empty text
+// where there is none.
+std::string fullDevice();
 
 // Runs the checks as a user whom permissions stop. Root, whom they do not, runs them in
 // a child process that becomes nobody (65534) first; the test skips when that user
@@ -179,6 +168,21 @@ void runAsUnprivilegedUser(const std::string& folder, const std::function<void()
 // Runs a call that must not wait on the FIFO, and frees it if it does: whether the call
 // returned within a few seconds. It has returned either way when this does.
 bool returnsPromptly(const std::string& fifo, const std::function<void()>& call);
+
+// The calls below give why they cannot do what they say where the system does not let
+// them, for the test to skip with (SKIP_UNLESS_DONE); empty text when it is done.
+
+// A symbolic link at the path leading to the target (relative to the link's folder, or
+// absolute), made as a folder's link when the target is a folder.
+std::string makeSymbolicLink(const std::string& target, const std::string& link);
+
+// Takes every right on the entry from everyone, as permissions 0 do on Linux, until
+// allowAllAccess gives them back; a test gives them back before it ends.
+std::string denyAllAccess(const std::string& path);
+void allowAllAccess(const std::string& path);
+
+// Makes a FIFO at the path.
+std::string makeFifo(const std::string& path);
 
 // A writable folder on another volume than the temporary folder, for moves that cannot
 // be renames; empty text when there is none.
@@ -219,8 +223,8 @@ public:
    ChildProcess& operator=(const ChildProcess&) = delete;
 
    // False, with the test failed, when it could not be started.
-   bool started() const;
-   std::uint32_t id() const;
+   bool started() const { return id_ != 0; }
+   std::uint32_t id() const { return id_; }
 
    // Whether it has ended, or ends within the limit; it is not reaped.
    bool endsWithin(std::chrono::milliseconds limit) const;
@@ -299,7 +303,11 @@ std::string commandWithStatus(const std::string& command);
 void makeStandardOutputBinary();
 
 // Runs the program to its end: its exit code, or -1 when it did not start or exit.
-int runProgram(const std::string& program, const std::vector<std::string>& arguments);
+inline int runProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+   ChildProcess child(program, arguments);
+   return child.started() ? child.wait() : -1;
+}
 
 // The per-user and per-machine settings folders that the library reads, in generic
 // form. Where they are movable (off Windows) they are moved below the given folder (its

@@ -329,6 +329,11 @@ UnreadableFile::UnreadableFile(const std::string& /*folder*/)
 
 UnreadableFile::~UnreadableFile() = default;
 
+std::string fullDevice()
+{
+   return "/dev/full";
+}
+
 std::string makeFifo(const std::string& path)
 {
    if (::mkfifo(path.c_str(), 0600) != 0)
@@ -428,16 +433,6 @@ ChildProcess::~ChildProcess()
       wait();
    }
    ::close(static_cast<int>(handle_));
-}
-
-bool ChildProcess::started() const
-{
-   return id_ != 0;
-}
-
-std::uint32_t ChildProcess::id() const
-{
-   return id_;
 }
 
 bool ChildProcess::endsWithin(std::chrono::milliseconds limit) const
@@ -574,12 +569,6 @@ std::string commandWithStatus(const std::string& command)
 }
 
 void makeStandardOutputBinary() {}
-
-int runProgram(const std::string& program, const std::vector<std::string>& arguments)
-{
-   ChildProcess child(program, arguments);
-   return child.started() ? child.wait() : -1;
-}
 
 std::string otherWritableVolume()
 {

@@ -313,6 +313,11 @@ UnreadableFile::~UnreadableFile()
       ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
 }
 
+std::string fullDevice()
+{
+   return std::string();
+}
+
 std::string makeFifo(const std::string& /*path*/)
 {
    return "Windows has no FIFOs in its file system";
@@ -468,16 +473,6 @@ ChildProcess::~ChildProcess()
    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-bool ChildProcess::started() const
-{
-   return id_ != 0;
-}
-
-std::uint32_t ChildProcess::id() const
-{
-   return id_;
-}
-
 bool ChildProcess::endsWithin(std::chrono::milliseconds limit) const
 {
    return reaped_ ||
@@ -630,12 +625,6 @@ std::string commandWithStatus(const std::string& command)
 void makeStandardOutputBinary()
 {
    ::_setmode(::_fileno(stdout), _O_BINARY);
-}
-
-int runProgram(const std::string& program, const std::vector<std::string>& arguments)
-{
-   ChildProcess child(program, arguments);
-   return child.started() ? child.wait() : -1;
 }
 
 // Each drive of a Windows machine may be another volume, but none is known to be one.

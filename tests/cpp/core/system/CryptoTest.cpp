@@ -606,14 +606,15 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
       {"folder as public path", "folder", "private.pem", -1, 5},
       {"missing folder for the public path", "missing/public.pem", "private.pem", -1, 3},
       {"missing folder for the private path", "public.pem", "missing/private.pem", -1, 3},
-#ifndef _WIN32
-      {"device as private path", "public.pem", "/dev/full", -1, 1920},
+      {"device as private path", "public.pem", testing::fullDevice(), -1, 1920},
       {"no file may grow", "public.pem", "private.pem", 0, 5},
       {"room for the public key only", "public.pem", "private.pem", 1000, 5},
-#endif
    };
    for (const auto& c : cases)
    {
+      // Windows has no device that refuses every write, and limits no file's size.
+      if (c.privateName.empty() || (c.fileSizeLimit >= 0 && !testing::FileSizeLimit::available()))
+         continue;
       const testing::ScratchFolder folder("crypto-keys-%%%%-%%%%");
       std::ofstream(folder / "public.pem") << "old public";
       std::ofstream(folder / "private.pem") << "old private";
@@ -625,11 +626,9 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
 
       Error error;
       {
-#ifndef _WIN32
          std::unique_ptr<testing::FileSizeLimit> limit;
          if (c.fileSizeLimit >= 0)
             limit = std::make_unique<testing::FileSizeLimit>(static_cast<std::uint64_t>(c.fileSizeLimit));
-#endif
          error = generateRsaKeyFiles(pathOf(c.publicName), pathOf(c.privateName));
       }
       EXPECT_EQ(0u, ERR_peek_error()) << c.name;
@@ -651,11 +650,12 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
       std::string signature;
       ASSERT_FALSE(rsaSign("message", privateKey, &signature)) << c.name;
       EXPECT_FALSE(rsaVerify("message", signature, publicKey)) << c.name;
-#ifndef _WIN32
-      EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
-                boost::filesystem::status(folder / c.privateName).permissions())
-         << c.name;
-#endif
+      if (testing::filesHaveModes())
+      {
+         EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
+                   boost::filesystem::status(folder / c.privateName).permissions())
+            << c.name;
+      }
       after.erase(c.publicName);
       after.erase(c.privateName);
       std::map<std::string, std::string> untouched = before;
