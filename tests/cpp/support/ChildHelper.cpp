@@ -2,8 +2,9 @@
 // tests of processes.
 //
 //   child_helper sleep <seconds>   sleeps, then exits with 0
-//   child_helper tree <seconds>    starts "child_helper sleep <seconds>" as its own
-//                                  child, then sleeps as long
+//   child_helper tree <seconds> <file>  starts "child_helper sleep <seconds>" as its
+//                                  own child, makes the file once it has, then sleeps
+//                                  as long
 //   child_helper exit <code>       exits with the code
 //   child_helper print crlf        writes "a\r\nb\rc\r\n", byte for byte
 //   child_helper print wide        writes 1999 spaces and an "x", with no line end
@@ -61,7 +62,7 @@ int print(const std::string& what)
 
 int main(int argc, char** argv)
 {
-   if (argc != 3)
+   if (argc < 3)
       return 100;
    const std::string mode = argv[1];
    if (mode == "print")
@@ -77,9 +78,10 @@ int main(int argc, char** argv)
    const int number = std::atoi(argv[2]);
    if (mode == "exit")
       return number;
-   if (mode == "tree")
+   if (mode == "tree" && argc == 4)
    {
       velorin::core::testing::ChildProcess child(argv[0], {"sleep", argv[2]});
+      std::fclose(std::fopen(argv[3], "w"));
       std::this_thread::sleep_for(std::chrono::seconds(number));
       return 0;
    }

@@ -133,11 +133,15 @@ protected:
 
    void startChildWithGrandchild()
    {
-      child_.emplace(CHILD_HELPER, std::vector<std::string>{"tree", "30"});
+      const std::string started = (folder_ / "grandchild-started").string();
+      child_.emplace(CHILD_HELPER, std::vector<std::string>{"tree", "30", started});
       ASSERT_TRUE(child_->started());
 
-      // The grandchild, once the child has started it.
+      // The grandchild, once the child has started it: Windows' start of a process
+      // fails when the process is ended before the start returns.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!boost::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       while (std::chrono::steady_clock::now() < deadline)
       {
          const std::vector<SubprocInfo> children = getSubprocesses(child_->id());
@@ -159,6 +163,7 @@ protected:
          ignoreError(terminateProcess(grandchild_));
    }
 
+   const testing::ScratchFolder folder_{"process-%%%%-%%%%"};
    std::optional<testing::ChildProcess> child_;
    std::uint32_t grandchild_ = 0;
 };
