@@ -61,310 +61,6 @@ int openPseudoTerminal(int* reader)
 
 } // namespace
 
-bool runningUnderWine()
-{
-   return false;
-}
-
-EnvironmentBlock EnvironmentBlock::current()
-{
-   EnvironmentBlock block;
-   for (char** entry = environ; *entry != nullptr; ++entry)
-   {
-      const std::string text = *entry;
-      const auto equals = text.find('=');
-      if (equals != std::string::npos)
-         block.variables_.emplace(text.substr(0, equals), text.substr(equals + 1));
-   }
-   return block;
-}
-
-void EnvironmentBlock::restore() const
-{
-   for (const auto& variable : current().variables_)
-      if (variables_.count(variable.first) == 0)
-         ::unsetenv(variable.first.c_str());
-   for (const auto& variable : variables_)
-      ::setenv(variable.first.c_str(), variable.second.c_str(), 1);
-}
-
-bool RedirectedStderr::systemHasTerminals()
-{
-   return true;
-}
-
-bool RedirectedStderr::terminalsAvailable()
-{
-   int reader = -1;
-   const int writer = openPseudoTerminal(&reader);
-   if (writer < 0)
-      return false;
-   ::close(writer);
-   ::close(reader);
-   return true;
-}
-
-RedirectedStderr::RedirectedStderr(bool terminal) : saved_(::dup(STDERR_FILENO))
-{
-   int writer = -1;
-   int ends[2] = {-1, -1};
-   if (terminal)
-      writer = openPseudoTerminal(&reader_);
-   else if (::pipe(ends) == 0)
-   {
-      reader_ = ends[0];
-      writer = ends[1];
-   }
-   if (writer < 0)
-   {
-      ADD_FAILURE() << "standard error cannot be pointed at a " << (terminal ? "pseudo-terminal" : "pipe");
-      return;
-   }
-   ::fcntl(reader_, F_SETFL, ::fcntl(reader_, F_GETFL) | O_NONBLOCK);
-   std::cerr.flush();
-   ::dup2(writer, STDERR_FILENO);
-   ::close(writer);
-}
-
-RedirectedStderr::~RedirectedStderr()
-{
-   std::cerr.flush();
-   ::dup2(saved_, STDERR_FILENO);
-   ::close(saved_);
-   ::close(reader_);
-}
-
-std::string RedirectedStderr::take()
-{
-   std::cerr.flush();
-   std::string text;
-   char buffer[4096];
-   ssize_t count;
-   while ((count = ::read(reader_, buffer, sizeof(buffer))) > 0)
-      text.append(buffer, static_cast<std::size_t>(count));
-   return text;
-}
-
-bool FileSizeLimit::available()
-{
-   return true;
-}
-
-FileSizeLimit::FileSizeLimit(std::uint64_t limit)
-{
-   rlimit limited{};
-   ::getrlimit(RLIMIT_FSIZE, &limited);
-   saved_ = limited.rlim_cur;
-   limited.rlim_cur = static_cast<rlim_t>(limit);
-   ::setrlimit(RLIMIT_FSIZE, &limited);
-   savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-}
-
-FileSizeLimit::~FileSizeLimit()
-{
-   rlimit restored{};
-   ::getrlimit(RLIMIT_FSIZE, &restored);
-   restored.rlim_cur = static_cast<rlim_t>(saved_);
-   ::setrlimit(RLIMIT_FSIZE, &restored);
-   std::signal(SIGXFSZ, savedHandler_);
-}
-
-bool DescriptorsTaken::available()
-{
-   return true;
-}
-
-DescriptorsTaken::DescriptorsTaken()
-{
-   rlimit lowered{};
-   ::getrlimit(RLIMIT_NOFILE, &lowered);
-   savedLimit_ = lowered.rlim_cur;
-   lowered.rlim_cur = std::min<rlim_t>(lowered.rlim_cur, 256);
-   ::setrlimit(RLIMIT_NOFILE, &lowered);
-   for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)
-      taken_.push_back(fd);
-}
-
-DescriptorsTaken::~DescriptorsTaken()
-{
-   for (int fd : taken_)
-      ::close(fd);
-   rlimit restored{};
-   ::getrlimit(RLIMIT_NOFILE, &restored);
-   restored.rlim_cur = static_cast<rlim_t>(savedLimit_);
-   ::setrlimit(RLIMIT_NOFILE, &restored);
-}
-
-long currentThreadId()
-{
-   return ::syscall(SYS_gettid);
-}
-
-bool canTellThreadsAsleep()
-{
-   return true;
-}
-
-// 'S' after the command's closing parenthesis in the thread's stat line.
-bool isThreadAsleep(long threadId)
-{
-   std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
-   const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-   const std::string::size_type end = line.rfind(')');
-   return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
-}
-
-boost::filesystem::path pathOf(const std::string& utf8)
-{
-   return boost::filesystem::path(utf8);
-}
-
-bool entryPresent(const std::string& path)
-{
-   struct stat status;
-   return ::lstat(path.c_str(), &status) == 0;
-}
-
-bool isSymbolicLink(const std::string& path)
-{
-   struct stat status;
-   return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-void runAsUnprivilegedUser(const std::string& folder, const std::function<void()>& checks)
-{
-   if (::geteuid() != 0)
-   {
-      checks();
-      return;
-   }
-   constexpr int kUnreachable = 77;
-   std::fflush(stdout);
-   const pid_t child = ::fork();
-   ASSERT_NE(-1, child);
-   if (child == 0)
-   {
-      constexpr uid_t kNobody = 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-      {
-         std::perror("cannot become nobody");
-         std::_Exit(2);
-      }
-      if (::access(folder.c_str(), R_OK | X_OK) != 0)
-         std::_Exit(kUnreachable);
-      checks();
-      // The child's failures are printed here and never reach the parent's record.
-      std::fflush(stdout);
-      std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-   }
-   int status = 0;
-   ASSERT_EQ(child, ::waitpid(child, &status, 0));
-   ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child ended with status " << status;
-   if (WEXITSTATUS(status) == kUnreachable)
-      GTEST_SKIP() << "the scratch folder " << folder << " is out of reach of user 65534";
-   EXPECT_EQ(0, WEXITSTATUS(status)) << "the checks failed as user 65534 (their failures are printed above)";
-}
-
-std::string workingDrive()
-{
-   return std::string();
-}
-
-std::string documentsFolder()
-{
-   const char* documents = ::getenv("XDG_DOCUMENTS_DIR");
-   return documents == nullptr ? std::string() : documents;
-}
-
-bool heldFilesRefuseOthers()
-{
-   return false;
-}
-
-bool filesHaveModes()
-{
-   return true;
-}
-
-bool workingDirectoryRemovable()
-{
-   return true;
-}
-
-bool namesAreBytes()
-{
-   return true;
-}
-
-std::string makeSymbolicLink(const std::string& target, const std::string& link)
-{
-   if (::symlink(target.c_str(), link.c_str()) != 0)
-      return "no symbolic link " + link + " could be made: " + std::strerror(errno);
-   return std::string();
-}
-
-std::string denyAllAccess(const std::string& path)
-{
-   if (::chmod(path.c_str(), 0) != 0)
-      return "the permissions of " + path + " cannot be taken away: " + std::strerror(errno);
-   return std::string();
-}
-
-void allowAllAccess(const std::string& path)
-{
-   ::chmod(path.c_str(), 0700);
-}
-
-UnreadableFile::UnreadableFile(const std::string& /*folder*/)
-{
-   const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-   char byte;
-   if (fd >= 0 && ::read(fd, &byte, 1) < 0)
-      path_ = "/proc/self/mem";
-   else
-      whyNot_ = "the process's memory file does not fail to read here";
-   if (fd >= 0)
-      ::close(fd);
-}
-
-UnreadableFile::~UnreadableFile() = default;
-
-std::string fullDevice()
-{
-   return "/dev/full";
-}
-
-std::string makeFifo(const std::string& path)
-{
-   if (::mkfifo(path.c_str(), 0600) != 0)
-      return "no FIFO " + path + " could be made: " + std::strerror(errno);
-   return std::string();
-}
-
-bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
-{
-   std::packaged_task<void()> task(call);
-   std::future<void> done = task.get_future();
-   std::thread runner(std::move(task));
-   const bool prompt = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-   if (!prompt)
-   {
-      // Holding both ends never waits, lets a waiting open through and takes what a
-      // writer sends; closing them ends the file for a reader.
-      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-      char buffer[1 << 16];
-      for (int i = 0; i < 20 && done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i)
-      {
-         while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0)
-            continue;
-      }
-      if (fd >= 0)
-         ::close(fd);
-   }
-   runner.join();
-   return prompt;
-}
-
 // Linux queues the events of a folder as they happen: what happened is there to read.
 struct FileWrites::Watch
 {
@@ -372,36 +68,14 @@ struct FileWrites::Watch
    std::string name;
 };
 
-FileWrites::FileWrites(const std::string& folder, const std::string& name) : watch_(std::make_unique<Watch>())
+void allowAllAccess(const std::string& path)
 {
-   watch_->name = name;
-   watch_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-   if (watch_->fd < 0 || ::inotify_add_watch(watch_->fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
-      ADD_FAILURE() << "the folder " << folder << " cannot be watched: " << std::strerror(errno);
+   ::chmod(path.c_str(), 0700);
 }
 
-FileWrites::~FileWrites()
+bool canTellThreadsAsleep()
 {
-   if (watch_->fd >= 0)
-      ::close(watch_->fd);
-}
-
-int FileWrites::take()
-{
-   int writes = 0;
-   alignas(inotify_event) char buffer[4096];
-   ssize_t size;
-   while ((size = ::read(watch_->fd, buffer, sizeof(buffer))) > 0)
-   {
-      for (ssize_t at = 0; at < size;)
-      {
-         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-         if (event->len > 0 && watch_->name == event->name)
-            ++writes;
-         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-   }
-   return writes;
+   return true;
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
@@ -461,9 +135,21 @@ bool ChildProcess::wasKilled() const
    return reaped_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL;
 }
 
-std::string runningProgramPath()
+bool ChildrenReapedBySystem::available()
 {
-   return boost::filesystem::read_symlink("/proc/self/exe").string();
+   return true;
+}
+
+ChildrenReapedBySystem::ChildrenReapedBySystem() : savedHandler_(std::signal(SIGCHLD, SIG_IGN)) {}
+
+ChildrenReapedBySystem::~ChildrenReapedBySystem()
+{
+   std::signal(SIGCHLD, savedHandler_);
+}
+
+std::string commandWithStatus(const std::string& command)
+{
+   return command + "; echo status=$?";
 }
 
 std::uint32_t currentProcessId()
@@ -471,17 +157,223 @@ std::uint32_t currentProcessId()
    return static_cast<std::uint32_t>(::getpid());
 }
 
+long currentThreadId()
+{
+   return ::syscall(SYS_gettid);
+}
+
+std::string denyAllAccess(const std::string& path)
+{
+   if (::chmod(path.c_str(), 0) != 0)
+      return "the permissions of " + path + " cannot be taken away: " + std::strerror(errno);
+   return std::string();
+}
+
+bool DescriptorsTaken::available()
+{
+   return true;
+}
+
+DescriptorsTaken::DescriptorsTaken()
+{
+   rlimit lowered{};
+   ::getrlimit(RLIMIT_NOFILE, &lowered);
+   savedLimit_ = lowered.rlim_cur;
+   lowered.rlim_cur = std::min<rlim_t>(lowered.rlim_cur, 256);
+   ::setrlimit(RLIMIT_NOFILE, &lowered);
+   for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)
+      taken_.push_back(fd);
+}
+
+DescriptorsTaken::~DescriptorsTaken()
+{
+   for (int fd : taken_)
+      ::close(fd);
+   rlimit restored{};
+   ::getrlimit(RLIMIT_NOFILE, &restored);
+   restored.rlim_cur = static_cast<rlim_t>(savedLimit_);
+   ::setrlimit(RLIMIT_NOFILE, &restored);
+}
+
+std::string documentsFolder()
+{
+   const char* documents = ::getenv("XDG_DOCUMENTS_DIR");
+   return documents == nullptr ? std::string() : documents;
+}
+
+bool entryPresent(const std::string& path)
+{
+   struct stat status;
+   return ::lstat(path.c_str(), &status) == 0;
+}
+
+EnvironmentBlock EnvironmentBlock::current()
+{
+   EnvironmentBlock block;
+   for (char** entry = environ; *entry != nullptr; ++entry)
+   {
+      const std::string text = *entry;
+      const auto equals = text.find('=');
+      if (equals != std::string::npos)
+         block.variables_.emplace(text.substr(0, equals), text.substr(equals + 1));
+   }
+   return block;
+}
+
+void EnvironmentBlock::restore() const
+{
+   for (const auto& variable : current().variables_)
+      if (variables_.count(variable.first) == 0)
+         ::unsetenv(variable.first.c_str());
+   for (const auto& variable : variables_)
+      ::setenv(variable.first.c_str(), variable.second.c_str(), 1);
+}
+
+bool filesHaveModes()
+{
+   return true;
+}
+
+bool FileSizeLimit::available()
+{
+   return true;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t limit)
+{
+   rlimit limited{};
+   ::getrlimit(RLIMIT_FSIZE, &limited);
+   saved_ = limited.rlim_cur;
+   limited.rlim_cur = static_cast<rlim_t>(limit);
+   ::setrlimit(RLIMIT_FSIZE, &limited);
+   savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+   rlimit restored{};
+   ::getrlimit(RLIMIT_FSIZE, &restored);
+   restored.rlim_cur = static_cast<rlim_t>(saved_);
+   ::setrlimit(RLIMIT_FSIZE, &restored);
+   std::signal(SIGXFSZ, savedHandler_);
+}
+
+FileWrites::FileWrites(const std::string& folder, const std::string& name) : watch_(std::make_unique<Watch>())
+{
+   watch_->name = name;
+   watch_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+   if (watch_->fd < 0 || ::inotify_add_watch(watch_->fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+      ADD_FAILURE() << "the folder " << folder << " cannot be watched: " << std::strerror(errno);
+}
+
+FileWrites::~FileWrites()
+{
+   if (watch_->fd >= 0)
+      ::close(watch_->fd);
+}
+
+int FileWrites::take()
+{
+   int writes = 0;
+   alignas(inotify_event) char buffer[4096];
+   ssize_t size;
+   while ((size = ::read(watch_->fd, buffer, sizeof(buffer))) > 0)
+   {
+      for (ssize_t at = 0; at < size;)
+      {
+         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+         if (event->len > 0 && watch_->name == event->name)
+            ++writes;
+         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+   }
+   return writes;
+}
+
+std::string fullDevice()
+{
+   return "/dev/full";
+}
+
+bool heldFilesRefuseOthers()
+{
+   return false;
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+   struct stat status;
+   return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// 'S' after the command's closing parenthesis in the thread's stat line.
+bool isThreadAsleep(long threadId)
+{
+   std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
+   const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+   const std::string::size_type end = line.rfind(')');
+   return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+std::size_t longestVariableValue()
+{
+   return 100000;
+}
+
+std::string makeFifo(const std::string& path)
+{
+   if (::mkfifo(path.c_str(), 0600) != 0)
+      return "no FIFO " + path + " could be made: " + std::strerror(errno);
+   return std::string();
+}
+
+void makeStandardOutputBinary() {}
+
+std::string makeSymbolicLink(const std::string& target, const std::string& link)
+{
+   if (::symlink(target.c_str(), link.c_str()) != 0)
+      return "no symbolic link " + link + " could be made: " + std::strerror(errno);
+   return std::string();
+}
+
+std::string memoryFolder()
+{
+   return boost::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+}
+
+bool namesAreBytes()
+{
+   return true;
+}
+
+int nativeBadDescriptorError()
+{
+   return EBADF;
+}
+
+std::string otherWritableVolume()
+{
+   struct stat tmp;
+   struct stat shm;
+   if (::stat(boost::filesystem::temp_directory_path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+       tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+      return std::string();
+   return "/dev/shm";
+}
+
 std::uint32_t parentProcessId()
 {
    return static_cast<std::uint32_t>(::getppid());
 }
 
-// One past the largest id the kernel gives.
-std::uint32_t unusedProcessId()
+char pathListSeparator()
 {
-   unsigned long maxPid = 4194304;
-   std::ifstream("/proc/sys/kernel/pid_max") >> maxPid;
-   return static_cast<std::uint32_t>(maxPid + 1);
+   return ':';
+}
+
+boost::filesystem::path pathOf(const std::string& utf8)
+{
+   return boost::filesystem::path(utf8);
 }
 
 // Gone, or ended and not yet reaped ('Z' after the command's closing parenthesis).
@@ -503,42 +395,161 @@ bool processEndsWithin(std::uint32_t id, std::chrono::milliseconds limit)
    return true;
 }
 
-bool ChildrenReapedBySystem::available()
+std::string quotedForShell(const std::string& text)
+{
+   std::string quoted = "'";
+   for (const char c : text)
+      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+   return quoted + "'";
+}
+
+RedirectedStderr::RedirectedStderr(bool terminal) : saved_(::dup(STDERR_FILENO))
+{
+   int writer = -1;
+   int ends[2] = {-1, -1};
+   if (terminal)
+      writer = openPseudoTerminal(&reader_);
+   else if (::pipe(ends) == 0)
+   {
+      reader_ = ends[0];
+      writer = ends[1];
+   }
+   if (writer < 0)
+   {
+      ADD_FAILURE() << "standard error cannot be pointed at a " << (terminal ? "pseudo-terminal" : "pipe");
+      return;
+   }
+   ::fcntl(reader_, F_SETFL, ::fcntl(reader_, F_GETFL) | O_NONBLOCK);
+   std::cerr.flush();
+   ::dup2(writer, STDERR_FILENO);
+   ::close(writer);
+}
+
+RedirectedStderr::~RedirectedStderr()
+{
+   std::cerr.flush();
+   ::dup2(saved_, STDERR_FILENO);
+   ::close(saved_);
+   ::close(reader_);
+}
+
+bool RedirectedStderr::systemHasTerminals()
 {
    return true;
 }
 
-ChildrenReapedBySystem::ChildrenReapedBySystem() : savedHandler_(std::signal(SIGCHLD, SIG_IGN)) {}
-
-ChildrenReapedBySystem::~ChildrenReapedBySystem()
+std::string RedirectedStderr::take()
 {
-   std::signal(SIGCHLD, savedHandler_);
+   std::cerr.flush();
+   std::string text;
+   char buffer[4096];
+   ssize_t count;
+   while ((count = ::read(reader_, buffer, sizeof(buffer))) > 0)
+      text.append(buffer, static_cast<std::size_t>(count));
+   return text;
+}
+
+bool RedirectedStderr::terminalsAvailable()
+{
+   int reader = -1;
+   const int writer = openPseudoTerminal(&reader);
+   if (writer < 0)
+      return false;
+   ::close(writer);
+   ::close(reader);
+   return true;
+}
+
+bool returnsPromptly(const std::string& fifo, const std::function<void()>& call)
+{
+   std::packaged_task<void()> task(call);
+   std::future<void> done = task.get_future();
+   std::thread runner(std::move(task));
+   const bool prompt = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+   if (!prompt)
+   {
+      // Holding both ends never waits, lets a waiting open through and takes what a
+      // writer sends; closing them ends the file for a reader.
+      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      char buffer[1 << 16];
+      for (int i = 0; i < 20 && done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i)
+      {
+         while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0)
+            continue;
+      }
+      if (fd >= 0)
+         ::close(fd);
+   }
+   runner.join();
+   return prompt;
+}
+
+void runAsUnprivilegedUser(const std::string& folder, const std::function<void()>& checks)
+{
+   if (::geteuid() != 0)
+   {
+      checks();
+      return;
+   }
+   constexpr int kUnreachable = 77;
+   std::fflush(stdout);
+   const pid_t child = ::fork();
+   ASSERT_NE(-1, child);
+   if (child == 0)
+   {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      {
+         std::perror("cannot become nobody");
+         std::_Exit(2);
+      }
+      if (::access(folder.c_str(), R_OK | X_OK) != 0)
+         std::_Exit(kUnreachable);
+      checks();
+      // The child's failures are printed here and never reach the parent's record.
+      std::fflush(stdout);
+      std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+   }
+   int status = 0;
+   ASSERT_EQ(child, ::waitpid(child, &status, 0));
+   ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child ended with status " << status;
+   if (WEXITSTATUS(status) == kUnreachable)
+      GTEST_SKIP() << "the scratch folder " << folder << " is out of reach of user 65534";
+   EXPECT_EQ(0, WEXITSTATUS(status)) << "the checks failed as user 65534 (their failures are printed above)";
+}
+
+std::string runningProgramPath()
+{
+   return boost::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+bool runningUnderWine()
+{
+   return false;
+}
+
+bool runtimeSaysTerminal(int fd)
+{
+   return ::isatty(fd) != 0;
+}
+
+SettingsFolders settingsFoldersBelow(const std::string& root)
+{
+   const SettingsFolders folders{root + "/user", root + "/machine"};
+   ::setenv("XDG_CONFIG_HOME", folders.user.c_str(), 1);
+   ::setenv("XDG_CONFIG_DIRS", (folders.machine + ":/etc/xdg").c_str(), 1);
+   return folders;
+}
+
+bool settingsFoldersMovable()
+{
+   return true;
 }
 
 std::optional<std::string> storedVariable(const std::string& name)
 {
    const char* value = ::getenv(name.c_str());
    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-}
-
-bool variableNamesMatchInAnyCase()
-{
-   return false;
-}
-
-char pathListSeparator()
-{
-   return ':';
-}
-
-std::size_t longestVariableValue()
-{
-   return 100000;
-}
-
-int nativeBadDescriptorError()
-{
-   return EBADF;
 }
 
 bool systemResolvesLocalhost()
@@ -550,52 +561,41 @@ bool systemResolvesLocalhost()
    return resolves;
 }
 
-bool runtimeSaysTerminal(int fd)
+UnreadableFile::UnreadableFile(const std::string& /*folder*/)
 {
-   return ::isatty(fd) != 0;
+   const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+   char byte;
+   if (fd >= 0 && ::read(fd, &byte, 1) < 0)
+      path_ = "/proc/self/mem";
+   else
+      whyNot_ = "the process's memory file does not fail to read here";
+   if (fd >= 0)
+      ::close(fd);
 }
 
-std::string quotedForShell(const std::string& text)
+UnreadableFile::~UnreadableFile() = default;
+
+// One past the largest id the kernel gives.
+std::uint32_t unusedProcessId()
 {
-   std::string quoted = "'";
-   for (const char c : text)
-      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-   return quoted + "'";
+   unsigned long maxPid = 4194304;
+   std::ifstream("/proc/sys/kernel/pid_max") >> maxPid;
+   return static_cast<std::uint32_t>(maxPid + 1);
 }
 
-std::string commandWithStatus(const std::string& command)
+bool variableNamesMatchInAnyCase()
 {
-   return command + "; echo status=$?";
+   return false;
 }
 
-void makeStandardOutputBinary() {}
-
-std::string otherWritableVolume()
-{
-   struct stat tmp;
-   struct stat shm;
-   if (::stat(boost::filesystem::temp_directory_path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-       tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
-      return std::string();
-   return "/dev/shm";
-}
-
-bool settingsFoldersMovable()
+bool workingDirectoryRemovable()
 {
    return true;
 }
 
-std::string memoryFolder()
+std::string workingDrive()
 {
-   return boost::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
-}
-
-SettingsFolders settingsFoldersBelow(const std::string& root)
-{
-   const SettingsFolders folders{root + "/user", root + "/machine"};
-   ::setenv("XDG_CONFIG_HOME", folders.user.c_str(), 1);
-   ::setenv("XDG_CONFIG_DIRS", (folders.machine + ":/etc/xdg").c_str(), 1);
-   return folders;
+   return std::string();
 }
 
 } // namespace velorin::core::testing

@@ -55,365 +55,6 @@ void putVariable(const std::wstring& name, const wchar_t* value)
    ::SetEnvironmentVariableW(name.c_str(), value);
 }
 
-} // namespace
-
-bool runningUnderWine()
-{
-   // Only Wine's ntdll exports its version.
-   static const bool underWine = [] {
-      const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-      return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-   }();
-   return underWine;
-}
-
-// Entries that start with '=' are the current folders of the drives, not variables.
-EnvironmentBlock EnvironmentBlock::current()
-{
-   EnvironmentBlock block;
-   wchar_t* strings = ::GetEnvironmentStringsW();
-   for (const wchar_t* entry = strings; entry != nullptr && *entry != L'\0'; entry += std::wcslen(entry) + 1)
-   {
-      const std::wstring text = entry;
-      const auto equals = text.find(L'=', 1);
-      if (text[0] != L'=' && equals != std::wstring::npos)
-         block.variables_.emplace(unitsOf(text.substr(0, equals)), unitsOf(text.substr(equals + 1)));
-   }
-   ::FreeEnvironmentStringsW(strings);
-   return block;
-}
-
-// An empty value removes the variable from the C runtime's copy, so the process
-// environment is set afterwards, where a variable may be empty.
-void EnvironmentBlock::restore() const
-{
-   for (const auto& variable : current().variables_)
-      if (variables_.count(variable.first) == 0)
-         putVariable(textOf(variable.first), nullptr);
-   for (const auto& variable : variables_)
-      putVariable(textOf(variable.first), textOf(variable.second).c_str());
-}
-
-bool RedirectedStderr::systemHasTerminals()
-{
-   return false;
-}
-
-bool RedirectedStderr::terminalsAvailable()
-{
-   return false;
-}
-
-// Always a pipe: Windows has no pseudo-terminal to give a program.
-RedirectedStderr::RedirectedStderr(bool /*terminal*/) : saved_(::_dup(2))
-{
-   int ends[2] = {-1, -1};
-   if (::_pipe(ends, 1 << 16, _O_BINARY) != 0)
-   {
-      ADD_FAILURE() << "standard error cannot be pointed at a pipe";
-      return;
-   }
-   reader_ = ends[0];
-   std::cerr.flush();
-   ::_dup2(ends[1], 2);
-   ::_close(ends[1]);
-}
-
-RedirectedStderr::~RedirectedStderr()
-{
-   std::cerr.flush();
-   ::_dup2(saved_, 2);
-   ::_close(saved_);
-   if (reader_ >= 0)
-      ::_close(reader_);
-}
-
-std::string RedirectedStderr::take()
-{
-   std::cerr.flush();
-   std::string text;
-   if (reader_ < 0)
-      return text;
-   char buffer[4096];
-   const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(reader_));
-   DWORD available = 0;
-   while (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0)
-   {
-      const int count = ::_read(reader_, buffer, std::min<unsigned>(available, sizeof(buffer)));
-      if (count <= 0)
-         break;
-      text.append(buffer, static_cast<std::size_t>(count));
-   }
-   return text;
-}
-
-bool FileSizeLimit::available()
-{
-   return false;
-}
-
-FileSizeLimit::FileSizeLimit(std::uint64_t /*limit*/) {}
-
-FileSizeLimit::~FileSizeLimit() = default;
-
-bool DescriptorsTaken::available()
-{
-   return false;
-}
-
-DescriptorsTaken::DescriptorsTaken() {}
-
-DescriptorsTaken::~DescriptorsTaken() = default;
-
-long currentThreadId()
-{
-   return static_cast<long>(::GetCurrentThreadId());
-}
-
-bool canTellThreadsAsleep()
-{
-   return false;
-}
-
-bool isThreadAsleep(long /*threadId*/)
-{
-   return false;
-}
-
-boost::filesystem::path pathOf(const std::string& utf8)
-{
-   return boost::filesystem::path(wideFromUtf8(utf8));
-}
-
-bool entryPresent(const std::string& path)
-{
-   return ::GetFileAttributesW(wideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool isSymbolicLink(const std::string& path)
-{
-   const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(path).c_str());
-   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-std::string workingDrive()
-{
-   wchar_t folder[MAX_PATH];
-   const DWORD size = ::GetCurrentDirectoryW(MAX_PATH, folder);
-   return size >= 2 ? utf8FromWide(std::wstring(folder, 2)) : std::string();
-}
-
-std::string documentsFolder()
-{
-   wchar_t buffer[MAX_PATH];
-   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-      return std::string();
-   std::string text = utf8FromWide(buffer);
-   std::replace(text.begin(), text.end(), '\\', '/');
-   return text;
-}
-
-bool heldFilesRefuseOthers()
-{
-   return true;
-}
-
-bool filesHaveModes()
-{
-   return false;
-}
-
-bool workingDirectoryRemovable()
-{
-   return false;
-}
-
-bool namesAreBytes()
-{
-   return false;
-}
-
-// Windows grants the right to make links only to some accounts; Wine says it made the
-// link and makes none, which the attributes show.
-std::string makeSymbolicLink(const std::string& target, const std::string& link)
-{
-   const boost::filesystem::path linkPath = boost::filesystem::path(wideFromUtf8(link));
-   boost::filesystem::path targetPath = boost::filesystem::path(wideFromUtf8(target));
-   const boost::filesystem::path resolved = targetPath.is_absolute() ? targetPath : linkPath.parent_path() / targetPath;
-   targetPath.make_preferred();
-   const DWORD flags = (boost::filesystem::is_directory(resolved) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-   if (!::CreateSymbolicLinkW(linkPath.wstring().c_str(), targetPath.wstring().c_str(), flags))
-      return "Windows made no symbolic link (error " + std::to_string(::GetLastError()) +
-             "): it grants them only to accounts with the right to make them, or in developer mode";
-   if (!isSymbolicLink(link))
-   {
-      ::RemoveDirectoryW(linkPath.wstring().c_str());
-      ::DeleteFileW(linkPath.wstring().c_str());
-      return "Wine differs from Windows here: CreateSymbolicLinkW reports success and makes no link";
-   }
-   return std::string();
-}
-
-// A protected, empty access control list grants nothing to anyone. Wine keeps the
-// list and enforces none of it.
-std::string denyAllAccess(const std::string& path)
-{
-   if (runningUnderWine())
-      return "Wine differs from Windows here: it keeps a file's access control list without enforcing it";
-   ACL empty;
-   ::InitializeAcl(&empty, sizeof(empty), ACL_REVISION);
-   std::wstring wide = wideFromUtf8(path);
-   const DWORD error = ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, &empty, nullptr);
-   if (error != ERROR_SUCCESS)
-      return "the rights on " + path + " cannot be taken away: error " + std::to_string(error);
-   return std::string();
-}
-
-// Inherits its rights from its folder again, as it did when it was made.
-void allowAllAccess(const std::string& path)
-{
-   ACL empty;
-   ::InitializeAcl(&empty, sizeof(empty), ACL_REVISION);
-   std::wstring wide = wideFromUtf8(path);
-   ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                           nullptr, nullptr, &empty, nullptr);
-}
-
-// Reads through other handles meet the lock and fail with 33.
-UnreadableFile::UnreadableFile(const std::string& folder)
-{
-   if (runningUnderWine())
-   {
-      whyNot_ = "Wine differs from Windows here: ReadFile does not heed the byte-range locks of other handles";
-      return;
-   }
-   const std::string path = folder + "/unreadable.txt";
-   boost::filesystem::ofstream(pathOf(path), std::ios::binary) << "locked";
-   const HANDLE file = ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-   OVERLAPPED whole = {};
-   if (file == INVALID_HANDLE_VALUE ||
-       !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
-   {
-      whyNot_ = "the file cannot be locked: error " + std::to_string(::GetLastError());
-      if (file != INVALID_HANDLE_VALUE)
-         ::CloseHandle(file);
-      return;
-   }
-   lock_ = reinterpret_cast<std::uintptr_t>(file);
-   path_ = path;
-}
-
-UnreadableFile::~UnreadableFile()
-{
-   if (lock_ != 0)
-      ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
-}
-
-std::string fullDevice()
-{
-   return std::string();
-}
-
-std::string makeFifo(const std::string& /*path*/)
-{
-   return "Windows has no FIFOs in its file system";
-}
-
-// No one is above permissions on Windows the way root is on Linux.
-void runAsUnprivilegedUser(const std::string& /*folder*/, const std::function<void()>& checks)
-{
-   checks();
-}
-
-bool returnsPromptly(const std::string& /*fifo*/, const std::function<void()>& call)
-{
-   call();
-   return true;
-}
-
-// Windows reports a folder's changes to a read that waits for them, some time after they
-// happened under Wine: a file of the watch's own, made after the writes, marks where
-// the report of everything before it is complete.
-struct FileWrites::Watch
-{
-   HANDLE folder = INVALID_HANDLE_VALUE;
-   OVERLAPPED overlapped = {};
-   DWORD buffer[16384];
-   std::wstring folderName;
-   std::wstring name;
-   int marks = 0;
-
-   bool read()
-   {
-      ::ResetEvent(overlapped.hEvent);
-      return ::ReadDirectoryChangesW(folder, buffer, sizeof(buffer), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr,
-                                     &overlapped, nullptr) != FALSE;
-   }
-};
-
-FileWrites::FileWrites(const std::string& folder, const std::string& name) : watch_(std::make_unique<Watch>())
-{
-   watch_->folderName = wideFromUtf8(folder);
-   watch_->name = wideFromUtf8(name);
-   watch_->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-   watch_->folder = ::CreateFileW(watch_->folderName.c_str(), FILE_LIST_DIRECTORY,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-   if (watch_->folder == INVALID_HANDLE_VALUE || !watch_->read())
-      ADD_FAILURE() << "the folder " << folder << " cannot be watched: error " << ::GetLastError();
-}
-
-FileWrites::~FileWrites()
-{
-   if (watch_->folder != INVALID_HANDLE_VALUE)
-   {
-      ::CancelIo(watch_->folder);
-      DWORD ignored = 0;
-      ::GetOverlappedResult(watch_->folder, &watch_->overlapped, &ignored, TRUE);
-      ::CloseHandle(watch_->folder);
-   }
-   ::CloseHandle(watch_->overlapped.hEvent);
-}
-
-int FileWrites::take()
-{
-   const std::wstring mark = L"file-writes-mark-" + std::to_wstring(++watch_->marks);
-   const std::wstring markPath = watch_->folderName + L"\\" + mark;
-   ::CloseHandle(::CreateFileW(markPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-   int writes = 0;
-   bool marked = false;
-   while (!marked && ::WaitForSingleObject(watch_->overlapped.hEvent, 10000) == WAIT_OBJECT_0)
-   {
-      DWORD size = 0;
-      if (!::GetOverlappedResult(watch_->folder, &watch_->overlapped, &size, FALSE))
-         break;
-      for (DWORD at = 0; size > 0;)
-      {
-         const auto* change =
-            reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(reinterpret_cast<const char*>(watch_->buffer) + at);
-         const std::wstring changed(change->FileName, change->FileNameLength / sizeof(wchar_t));
-         const bool made = change->Action == FILE_ACTION_ADDED || change->Action == FILE_ACTION_RENAMED_NEW_NAME;
-         if (made && changed == watch_->name)
-            ++writes;
-         if (made && changed == mark)
-            marked = true;
-         if (change->NextEntryOffset == 0)
-            break;
-         at += change->NextEntryOffset;
-      }
-      if (!watch_->read())
-         break;
-   }
-   ::DeleteFileW(markPath.c_str());
-   if (!marked)
-      ADD_FAILURE() << "the folder's changes were not reported";
-   return writes;
-}
-
 // A command line that Windows' rules split back into the same arguments: each argument
 // quoted, a run of backslashes doubled before a quote, and the quote escaped.
 std::wstring commandLineOf(const std::string& program, const std::vector<std::string>& arguments)
@@ -442,6 +83,43 @@ std::wstring commandLineOf(const std::string& program, const std::vector<std::st
       line += L'"';
    }
    return line;
+}
+
+} // namespace
+
+// Windows reports a folder's changes to a read that waits for them, some time after they
+// happened under Wine: a file of the watch's own, made after the writes, marks where
+// the report of everything before it is complete.
+struct FileWrites::Watch
+{
+   HANDLE folder = INVALID_HANDLE_VALUE;
+   OVERLAPPED overlapped = {};
+   DWORD buffer[16384];
+   std::wstring folderName;
+   std::wstring name;
+   int marks = 0;
+
+   bool read()
+   {
+      ::ResetEvent(overlapped.hEvent);
+      return ::ReadDirectoryChangesW(folder, buffer, sizeof(buffer), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr,
+                                     &overlapped, nullptr) != FALSE;
+   }
+};
+
+// Inherits its rights from its folder again, as it did when it was made.
+void allowAllAccess(const std::string& path)
+{
+   ACL empty;
+   ::InitializeAcl(&empty, sizeof(empty), ACL_REVISION);
+   std::wstring wide = wideFromUtf8(path);
+   ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                           nullptr, nullptr, &empty, nullptr);
+}
+
+bool canTellThreadsAsleep()
+{
+   return false;
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
@@ -502,18 +180,255 @@ bool ChildProcess::wasKilled() const
    return reaped_ && status_ == 1;
 }
 
-std::string runningProgramPath()
+bool ChildrenReapedBySystem::available()
 {
-   wchar_t running[4096];
-   const DWORD size = ::GetModuleFileNameW(nullptr, running, 4096);
-   std::string text = utf8FromWide(std::wstring(running, size));
-   std::replace(text.begin(), text.end(), '\\', '/');
-   return text;
+   return false;
+}
+
+ChildrenReapedBySystem::ChildrenReapedBySystem() {}
+
+ChildrenReapedBySystem::~ChildrenReapedBySystem() = default;
+
+// cmd.exe /c strips the first and the last quote of a line that starts with one, and
+// expands %errorlevel% before the line runs: the line is quoted whole, and "call"
+// expands the code once the command has run.
+std::string commandWithStatus(const std::string& command)
+{
+   return "\"" + command + " & call echo status=%^errorlevel%\"";
 }
 
 std::uint32_t currentProcessId()
 {
    return ::GetCurrentProcessId();
+}
+
+long currentThreadId()
+{
+   return static_cast<long>(::GetCurrentThreadId());
+}
+
+// A protected, empty access control list grants nothing to anyone. Wine keeps the
+// list and enforces none of it.
+std::string denyAllAccess(const std::string& path)
+{
+   if (runningUnderWine())
+      return "Wine differs from Windows here: it keeps a file's access control list without enforcing it";
+   ACL empty;
+   ::InitializeAcl(&empty, sizeof(empty), ACL_REVISION);
+   std::wstring wide = wideFromUtf8(path);
+   const DWORD error = ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, &empty, nullptr);
+   if (error != ERROR_SUCCESS)
+      return "the rights on " + path + " cannot be taken away: error " + std::to_string(error);
+   return std::string();
+}
+
+bool DescriptorsTaken::available()
+{
+   return false;
+}
+
+DescriptorsTaken::DescriptorsTaken() {}
+
+DescriptorsTaken::~DescriptorsTaken() = default;
+
+std::string documentsFolder()
+{
+   wchar_t buffer[MAX_PATH];
+   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+      return std::string();
+   std::string text = utf8FromWide(buffer);
+   std::replace(text.begin(), text.end(), '\\', '/');
+   return text;
+}
+
+bool entryPresent(const std::string& path)
+{
+   return ::GetFileAttributesW(wideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Entries that start with '=' are the current folders of the drives, not variables.
+EnvironmentBlock EnvironmentBlock::current()
+{
+   EnvironmentBlock block;
+   wchar_t* strings = ::GetEnvironmentStringsW();
+   for (const wchar_t* entry = strings; entry != nullptr && *entry != L'\0'; entry += std::wcslen(entry) + 1)
+   {
+      const std::wstring text = entry;
+      const auto equals = text.find(L'=', 1);
+      if (text[0] != L'=' && equals != std::wstring::npos)
+         block.variables_.emplace(unitsOf(text.substr(0, equals)), unitsOf(text.substr(equals + 1)));
+   }
+   ::FreeEnvironmentStringsW(strings);
+   return block;
+}
+
+// An empty value removes the variable from the C runtime's copy, so the process
+// environment is set afterwards, where a variable may be empty.
+void EnvironmentBlock::restore() const
+{
+   for (const auto& variable : current().variables_)
+      if (variables_.count(variable.first) == 0)
+         putVariable(textOf(variable.first), nullptr);
+   for (const auto& variable : variables_)
+      putVariable(textOf(variable.first), textOf(variable.second).c_str());
+}
+
+bool filesHaveModes()
+{
+   return false;
+}
+
+bool FileSizeLimit::available()
+{
+   return false;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t /*limit*/) {}
+
+FileSizeLimit::~FileSizeLimit() = default;
+
+FileWrites::FileWrites(const std::string& folder, const std::string& name) : watch_(std::make_unique<Watch>())
+{
+   watch_->folderName = wideFromUtf8(folder);
+   watch_->name = wideFromUtf8(name);
+   watch_->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+   watch_->folder = ::CreateFileW(watch_->folderName.c_str(), FILE_LIST_DIRECTORY,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+   if (watch_->folder == INVALID_HANDLE_VALUE || !watch_->read())
+      ADD_FAILURE() << "the folder " << folder << " cannot be watched: error " << ::GetLastError();
+}
+
+FileWrites::~FileWrites()
+{
+   if (watch_->folder != INVALID_HANDLE_VALUE)
+   {
+      ::CancelIo(watch_->folder);
+      DWORD ignored = 0;
+      ::GetOverlappedResult(watch_->folder, &watch_->overlapped, &ignored, TRUE);
+      ::CloseHandle(watch_->folder);
+   }
+   ::CloseHandle(watch_->overlapped.hEvent);
+}
+
+int FileWrites::take()
+{
+   const std::wstring mark = L"file-writes-mark-" + std::to_wstring(++watch_->marks);
+   const std::wstring markPath = watch_->folderName + L"\\" + mark;
+   ::CloseHandle(::CreateFileW(markPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+   int writes = 0;
+   bool marked = false;
+   while (!marked && ::WaitForSingleObject(watch_->overlapped.hEvent, 10000) == WAIT_OBJECT_0)
+   {
+      DWORD size = 0;
+      if (!::GetOverlappedResult(watch_->folder, &watch_->overlapped, &size, FALSE))
+         break;
+      for (DWORD at = 0; size > 0;)
+      {
+         const auto* change =
+            reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(reinterpret_cast<const char*>(watch_->buffer) + at);
+         const std::wstring changed(change->FileName, change->FileNameLength / sizeof(wchar_t));
+         const bool made = change->Action == FILE_ACTION_ADDED || change->Action == FILE_ACTION_RENAMED_NEW_NAME;
+         if (made && changed == watch_->name)
+            ++writes;
+         if (made && changed == mark)
+            marked = true;
+         if (change->NextEntryOffset == 0)
+            break;
+         at += change->NextEntryOffset;
+      }
+      if (!watch_->read())
+         break;
+   }
+   ::DeleteFileW(markPath.c_str());
+   if (!marked)
+      ADD_FAILURE() << "the folder's changes were not reported";
+   return writes;
+}
+
+std::string fullDevice()
+{
+   return std::string();
+}
+
+bool heldFilesRefuseOthers()
+{
+   return true;
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+   const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(path).c_str());
+   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool isThreadAsleep(long /*threadId*/)
+{
+   return false;
+}
+
+std::size_t longestVariableValue()
+{
+   return 32766;
+}
+
+std::string makeFifo(const std::string& /*path*/)
+{
+   return "Windows has no FIFOs in its file system";
+}
+
+void makeStandardOutputBinary()
+{
+   ::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+// Windows grants the right to make links only to some accounts; Wine says it made the
+// link and makes none, which the attributes show.
+std::string makeSymbolicLink(const std::string& target, const std::string& link)
+{
+   const boost::filesystem::path linkPath = boost::filesystem::path(wideFromUtf8(link));
+   boost::filesystem::path targetPath = boost::filesystem::path(wideFromUtf8(target));
+   const boost::filesystem::path resolved = targetPath.is_absolute() ? targetPath : linkPath.parent_path() / targetPath;
+   targetPath.make_preferred();
+   const DWORD flags = (boost::filesystem::is_directory(resolved) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+   if (!::CreateSymbolicLinkW(linkPath.wstring().c_str(), targetPath.wstring().c_str(), flags))
+      return "Windows made no symbolic link (error " + std::to_string(::GetLastError()) +
+             "): it grants them only to accounts with the right to make them, or in developer mode";
+   if (!isSymbolicLink(link))
+   {
+      ::RemoveDirectoryW(linkPath.wstring().c_str());
+      ::DeleteFileW(linkPath.wstring().c_str());
+      return "Wine differs from Windows here: CreateSymbolicLinkW reports success and makes no link";
+   }
+   return std::string();
+}
+
+// Wine marks the mount point as a reparse point it cannot read, so the attributes tell.
+std::string memoryFolder()
+{
+   const DWORD attributes = ::GetFileAttributesW(L"Z:\\dev\\shm");
+   const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+   return runningUnderWine() && folder ? "Z:/dev/shm" : std::string();
+}
+
+bool namesAreBytes()
+{
+   return false;
+}
+
+int nativeBadDescriptorError()
+{
+   return ERROR_INVALID_HANDLE;
+}
+
+// Each drive of a Windows machine may be another volume, but none is known to be one.
+// Under Wine, Linux's memory file system is there too, on the drive of Linux's root.
+std::string otherWritableVolume()
+{
+   return memoryFolder();
 }
 
 // From the kernel's record of the process, which the tool-help listing under test
@@ -537,10 +452,14 @@ std::uint32_t parentProcessId()
    return static_cast<std::uint32_t>(information.inheritedFromUniqueProcessId);
 }
 
-// Windows' ids are multiples of four, handed out from the bottom up.
-std::uint32_t unusedProcessId()
+char pathListSeparator()
 {
-   return 0x7FFFFFFC;
+   return ';';
+}
+
+boost::filesystem::path pathOf(const std::string& utf8)
+{
+   return boost::filesystem::path(wideFromUtf8(utf8));
 }
 
 bool processEndsWithin(std::uint32_t id, std::chrono::milliseconds limit)
@@ -553,14 +472,118 @@ bool processEndsWithin(std::uint32_t id, std::chrono::milliseconds limit)
    return ended;
 }
 
-bool ChildrenReapedBySystem::available()
+std::string quotedForShell(const std::string& text)
+{
+   return "\"" + text + "\"";
+}
+
+// Always a pipe: Windows has no pseudo-terminal to give a program.
+RedirectedStderr::RedirectedStderr(bool /*terminal*/) : saved_(::_dup(2))
+{
+   int ends[2] = {-1, -1};
+   if (::_pipe(ends, 1 << 16, _O_BINARY) != 0)
+   {
+      ADD_FAILURE() << "standard error cannot be pointed at a pipe";
+      return;
+   }
+   reader_ = ends[0];
+   std::cerr.flush();
+   ::_dup2(ends[1], 2);
+   ::_close(ends[1]);
+}
+
+RedirectedStderr::~RedirectedStderr()
+{
+   std::cerr.flush();
+   ::_dup2(saved_, 2);
+   ::_close(saved_);
+   if (reader_ >= 0)
+      ::_close(reader_);
+}
+
+bool RedirectedStderr::systemHasTerminals()
 {
    return false;
 }
 
-ChildrenReapedBySystem::ChildrenReapedBySystem() {}
+std::string RedirectedStderr::take()
+{
+   std::cerr.flush();
+   std::string text;
+   if (reader_ < 0)
+      return text;
+   char buffer[4096];
+   const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(reader_));
+   DWORD available = 0;
+   while (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0)
+   {
+      const int count = ::_read(reader_, buffer, std::min<unsigned>(available, sizeof(buffer)));
+      if (count <= 0)
+         break;
+      text.append(buffer, static_cast<std::size_t>(count));
+   }
+   return text;
+}
 
-ChildrenReapedBySystem::~ChildrenReapedBySystem() = default;
+bool RedirectedStderr::terminalsAvailable()
+{
+   return false;
+}
+
+bool returnsPromptly(const std::string& /*fifo*/, const std::function<void()>& call)
+{
+   call();
+   return true;
+}
+
+// No one is above permissions on Windows the way root is on Linux.
+void runAsUnprivilegedUser(const std::string& /*folder*/, const std::function<void()>& checks)
+{
+   checks();
+}
+
+std::string runningProgramPath()
+{
+   wchar_t running[4096];
+   const DWORD size = ::GetModuleFileNameW(nullptr, running, 4096);
+   std::string text = utf8FromWide(std::wstring(running, size));
+   std::replace(text.begin(), text.end(), '\\', '/');
+   return text;
+}
+
+bool runningUnderWine()
+{
+   // Only Wine's ntdll exports its version.
+   static const bool underWine = [] {
+      const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+      return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+   }();
+   return underWine;
+}
+
+bool runtimeSaysTerminal(int fd)
+{
+   return ::_isatty(fd) != 0;
+}
+
+// The shell's folders of local application data, made when missing.
+SettingsFolders settingsFoldersBelow(const std::string& /*root*/)
+{
+   const auto folder = [](int id) {
+      wchar_t buffer[MAX_PATH];
+      if (FAILED(::SHGetFolderPathW(nullptr, id | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+         return std::string();
+      std::string text = utf8FromWide(buffer);
+      std::replace(text.begin(), text.end(), '\\', '/');
+      return text;
+   };
+   return SettingsFolders{folder(CSIDL_LOCAL_APPDATA), folder(CSIDL_COMMON_APPDATA)};
+}
+
+bool settingsFoldersMovable()
+{
+   return false;
+}
 
 // The C runtime keeps a copy of its own: the process's block is read.
 std::optional<std::string> storedVariable(const std::string& name)
@@ -579,86 +602,63 @@ std::optional<std::string> storedVariable(const std::string& name)
    return value;
 }
 
-bool variableNamesMatchInAnyCase()
-{
-   return true;
-}
-
-char pathListSeparator()
-{
-   return ';';
-}
-
-std::size_t longestVariableValue()
-{
-   return 32766;
-}
-
-int nativeBadDescriptorError()
-{
-   return ERROR_INVALID_HANDLE;
-}
-
 bool systemResolvesLocalhost()
 {
    return true;
 }
 
-bool runtimeSaysTerminal(int fd)
+// Reads through other handles meet the lock and fail with 33.
+UnreadableFile::UnreadableFile(const std::string& folder)
 {
-   return ::_isatty(fd) != 0;
+   if (runningUnderWine())
+   {
+      whyNot_ = "Wine differs from Windows here: ReadFile does not heed the byte-range locks of other handles";
+      return;
+   }
+   const std::string path = folder + "/unreadable.txt";
+   boost::filesystem::ofstream(pathOf(path), std::ios::binary) << "locked";
+   const HANDLE file = ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+   OVERLAPPED whole = {};
+   if (file == INVALID_HANDLE_VALUE ||
+       !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+   {
+      whyNot_ = "the file cannot be locked: error " + std::to_string(::GetLastError());
+      if (file != INVALID_HANDLE_VALUE)
+         ::CloseHandle(file);
+      return;
+   }
+   lock_ = reinterpret_cast<std::uintptr_t>(file);
+   path_ = path;
 }
 
-std::string quotedForShell(const std::string& text)
+UnreadableFile::~UnreadableFile()
 {
-   return "\"" + text + "\"";
+   if (lock_ != 0)
+      ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
 }
 
-// cmd.exe /c strips the first and the last quote of a line that starts with one, and
-// expands %errorlevel% before the line runs: the line is quoted whole, and "call"
-// expands the code once the command has run.
-std::string commandWithStatus(const std::string& command)
+// Windows' ids are multiples of four, handed out from the bottom up.
+std::uint32_t unusedProcessId()
 {
-   return "\"" + command + " & call echo status=%^errorlevel%\"";
+   return 0x7FFFFFFC;
 }
 
-void makeStandardOutputBinary()
+bool variableNamesMatchInAnyCase()
 {
-   ::_setmode(::_fileno(stdout), _O_BINARY);
+   return true;
 }
 
-// Each drive of a Windows machine may be another volume, but none is known to be one.
-// Under Wine, Linux's memory file system is there too, on the drive of Linux's root.
-std::string otherWritableVolume()
-{
-   return memoryFolder();
-}
-
-// Wine marks the mount point as a reparse point it cannot read, so the attributes tell.
-std::string memoryFolder()
-{
-   const DWORD attributes = ::GetFileAttributesW(L"Z:\\dev\\shm");
-   const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-   return runningUnderWine() && folder ? "Z:/dev/shm" : std::string();
-}
-
-bool settingsFoldersMovable()
+bool workingDirectoryRemovable()
 {
    return false;
 }
 
-// The shell's folders of local application data, made when missing.
-SettingsFolders settingsFoldersBelow(const std::string& /*root*/)
+std::string workingDrive()
 {
-   const auto folder = [](int id) {
-      wchar_t buffer[MAX_PATH];
-      if (FAILED(::SHGetFolderPathW(nullptr, id | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-         return std::string();
-      std::string text = utf8FromWide(buffer);
-      std::replace(text.begin(), text.end(), '\\', '/');
-      return text;
-   };
-   return SettingsFolders{folder(CSIDL_LOCAL_APPDATA), folder(CSIDL_COMMON_APPDATA)};
+   wchar_t folder[MAX_PATH];
+   const DWORD size = ::GetCurrentDirectoryW(MAX_PATH, folder);
+   return size >= 2 ? utf8FromWide(std::wstring(folder, 2)) : std::string();
 }
 
 } // namespace velorin::core::testing
