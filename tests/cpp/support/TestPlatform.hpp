@@ -218,7 +218,15 @@ class ChildProcess
 {
 public:
    ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
-   ~ChildProcess();
+   ~ChildProcess()
+   {
+      if (started() && !reaped_)
+      {
+         kill();
+         wait();
+      }
+      closeHandle();
+   }
    ChildProcess(const ChildProcess&) = delete;
    ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -236,6 +244,8 @@ public:
    bool wasKilled() const;
 
 private:
+   void closeHandle();
+
    std::uintptr_t handle_ = 0; // a pidfd on Linux, a process handle on Windows
    std::uint32_t id_ = 0;
    bool reaped_ = false;

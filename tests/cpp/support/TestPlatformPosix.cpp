@@ -97,16 +97,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
    handle_ = static_cast<std::uintptr_t>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
-ChildProcess::~ChildProcess()
+void ChildProcess::closeHandle()
 {
-   if (!started())
-      return;
-   if (!reaped_)
-   {
-      kill();
-      wait();
-   }
-   ::close(static_cast<int>(handle_));
+   if (started())
+      ::close(static_cast<int>(handle_));
 }
 
 bool ChildProcess::endsWithin(std::chrono::milliseconds limit) const

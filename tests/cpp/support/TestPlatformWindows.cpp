@@ -139,16 +139,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
    id_ = process.dwProcessId;
 }
 
-ChildProcess::~ChildProcess()
+void ChildProcess::closeHandle()
 {
-   if (!started())
-      return;
-   if (!reaped_)
-   {
-      kill();
-      wait();
-   }
-   ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+   if (started())
+      ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 bool ChildProcess::endsWithin(std::chrono::milliseconds limit) const

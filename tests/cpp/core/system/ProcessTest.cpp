@@ -109,13 +109,15 @@ TEST(ProcessTreeTest, DescendantsComeDepthFirstEachOnceAndNeverLeadBack)
 
 TEST(ProcessTreeTest, DescendantsEndAfterTheHundredthLevel)
 {
-   std::vector<ProcessInfo> chain = {process(1, 0)};
-   for (std::uint32_t pid = 2; pid <= 150; ++pid)
+   // Above the running program's id, which ends a walk (Wine's ids are small).
+   const std::uint32_t first = getCurrentProcessId() + 1;
+   std::vector<ProcessInfo> chain = {process(first, 0)};
+   for (std::uint32_t pid = first + 1; pid < first + 150; ++pid)
       chain.push_back(process(pid, pid - 1));
-   const std::vector<std::uint32_t> ids = descendantIds(chain, 1);
+   const std::vector<std::uint32_t> ids = descendantIds(chain, first);
    ASSERT_EQ(ids.size(), 100u);
-   EXPECT_EQ(ids.front(), 2u);
-   EXPECT_EQ(ids.back(), 101u);
+   EXPECT_EQ(ids.front(), first + 1);
+   EXPECT_EQ(ids.back(), first + 100);
 }
 
 // The file name the helper's processes are listed by.
