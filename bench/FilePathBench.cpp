@@ -2,11 +2,13 @@
 // boost::filesystem::path doing the same work on the same strings.
 //
 // Listing a folder of 10,000 files compares getChildren with collecting the entries of
-// a directory_iterator.
+// a directory_iterator; the size of a tree of 1,000 small files in 10 folders compares
+// getSizeRecursive with summing file_size over a recursive_directory_iterator.
 //
 // The paths use '/' and start with a network root (//server/share), the one form that
 // is absolute under both Windows and POSIX rules, so that completion needs no working
 // directory on either side. The "per_op" counter is the time of one operation.
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,6 +19,8 @@
 #include <boost/filesystem/path.hpp>
 
 #include <shared_core/FilePath.hpp>
+
+#include "ScratchFolder.hpp"
 
 namespace {
 
@@ -242,34 +246,15 @@ void Boost_IsWithin(benchmark::State& state)
    setPerOperation(state);
 }
 
-// A folder of kListedFiles empty files, made on first use and removed at exit.
+// A folder of kListedFiles empty files.
 constexpr int kListedFiles = 10000;
-
-class ListedFolder
-{
-public:
-   ListedFolder() :
-      path_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("velorin-listing-%%%%%%%%"))
-   {
-      boost::filesystem::create_directory(path_);
-      for (int i = 0; i < kListedFiles; ++i)
-         std::ofstream((path_ / ("entry-" + std::to_string(i) + ".txt")).string());
-   }
-   ~ListedFolder()
-   {
-      boost::system::error_code ec;
-      boost::filesystem::remove_all(path_, ec);
-   }
-
-   const boost::filesystem::path& path() const { return path_; }
-
-private:
-   boost::filesystem::path path_;
-};
 
 const boost::filesystem::path& listedFolder()
 {
-   static const ListedFolder folder;
+   static const bench::ScratchFolder folder("velorin-listing-%%%%%%%%", [](const boost::filesystem::path& path) {
+      for (int i = 0; i < kListedFiles; ++i)
+         std::ofstream((path / ("entry-" + std::to_string(i) + ".txt")).string());
+   });
    return folder.path();
 }
 
@@ -301,6 +286,53 @@ void Boost_List(benchmark::State& state)
    state.SetItemsProcessed(state.iterations() * kListedFiles);
 }
 
+// A tree of kTreeFolders folders of kTreeFilesPerFolder six-byte files.
+constexpr int kTreeFolders = 10;
+constexpr int kTreeFilesPerFolder = 100;
+constexpr std::uint64_t kTreeBytes = 6 * kTreeFolders * kTreeFilesPerFolder;
+
+const boost::filesystem::path& sizedTree()
+{
+   static const bench::ScratchFolder tree("velorin-tree-%%%%%%%%", [](const boost::filesystem::path& path) {
+      for (int folder = 0; folder < kTreeFolders; ++folder)
+      {
+         const boost::filesystem::path sub = path / ("folder-" + std::to_string(folder));
+         boost::filesystem::create_directory(sub);
+         for (int i = 0; i < kTreeFilesPerFolder; ++i)
+            std::ofstream((sub / ("entry-" + std::to_string(i) + ".txt")).string()) << "abcdef";
+      }
+   });
+   return tree.path();
+}
+
+void FilePath_SizeRecursive(benchmark::State& state)
+{
+   const FilePath tree(sizedTree().string());
+   for (auto _ : state)
+   {
+      if (tree.getSizeRecursive() != kTreeBytes)
+         state.SkipWithError("wrong size");
+   }
+   state.SetItemsProcessed(state.iterations() * kTreeFolders * kTreeFilesPerFolder);
+}
+
+void Boost_SizeRecursive(benchmark::State& state)
+{
+   const boost::filesystem::path& tree = sizedTree();
+   for (auto _ : state)
+   {
+      std::uint64_t total = 0;
+      for (boost::filesystem::recursive_directory_iterator it(tree), end; it != end; ++it)
+      {
+         if (boost::filesystem::is_regular_file(it->status()))
+            total += boost::filesystem::file_size(it->path());
+      }
+      if (total != kTreeBytes)
+         state.SkipWithError("wrong size");
+   }
+   state.SetItemsProcessed(state.iterations() * kTreeFolders * kTreeFilesPerFolder);
+}
+
 BENCHMARK(FilePath_Construct)->Name("FilePath/Construct/Library")->Unit(benchmark::kMillisecond);
 BENCHMARK(Boost_Construct)->Name("FilePath/Construct/Peer:boost")->Unit(benchmark::kMillisecond);
 BENCHMARK(FilePath_GenericForm)->Name("FilePath/GenericForm/Library")->Unit(benchmark::kMillisecond);
@@ -317,5 +349,7 @@ BENCHMARK(FilePath_IsWithin)->Name("FilePath/IsWithin/Library")->Unit(benchmark:
 BENCHMARK(Boost_IsWithin)->Name("FilePath/IsWithin/Peer:boost")->Unit(benchmark::kMillisecond);
 BENCHMARK(FilePath_List)->Name("FilePath/List/Library")->Unit(benchmark::kMillisecond);
 BENCHMARK(Boost_List)->Name("FilePath/List/Peer:boost")->Unit(benchmark::kMillisecond);
+BENCHMARK(FilePath_SizeRecursive)->Name("FilePath/SizeRecursive/Library")->Unit(benchmark::kMillisecond);
+BENCHMARK(Boost_SizeRecursive)->Name("FilePath/SizeRecursive/Peer:boost")->Unit(benchmark::kMillisecond);
 
 } // namespace

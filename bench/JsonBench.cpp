@@ -598,6 +598,58 @@ void validateRapid(benchmark::State& state)
    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * documents.size()));
 }
 
+// ----- Merging two objects -----------------------------------------------------------
+// The model's merge against nlohmann::json's update that merges nested objects: the
+// overlay wins, objects under a shared name merge in turn.
+
+// An object of that many members, "m0", "m1" and on from first; every other value an
+// object of one member named after tag.
+std::string mergeInput(std::int64_t members, std::int64_t first, const std::string& tag)
+{
+   std::string text = "{";
+   for (std::int64_t i = first; i < first + members; ++i)
+   {
+      if (i > first)
+         text += ',';
+      const std::string number = std::to_string(i);
+      text += "\"m" + number + "\":" + (i % 2 == 0 ? "{\"" + tag + "\":" + number + "}" : number);
+   }
+   return text + "}";
+}
+
+// The overlay shares half its names with the base.
+std::pair<std::string, std::string> mergeInputs(std::int64_t members)
+{
+   return {mergeInput(members, 0, "base"), mergeInput(members, members / 2, "overlay")};
+}
+
+void mergeCore(benchmark::State& state)
+{
+   const auto [baseText, overlayText] = mergeInputs(state.range(0));
+   const json::Value base = parsed(baseText);
+   const json::Value overlay = parsed(overlayText);
+   for (auto _ : state)
+   {
+      json::Object merged = json::Object::merge(base.getObject(), overlay.getObject());
+      benchmark::DoNotOptimize(&merged);
+   }
+   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+
+void mergeNlohmann(benchmark::State& state)
+{
+   const auto [baseText, overlayText] = mergeInputs(state.range(0));
+   const nlohmann::json base = nlohmann::json::parse(baseText);
+   const nlohmann::json overlay = nlohmann::json::parse(overlayText);
+   for (auto _ : state)
+   {
+      nlohmann::json merged = base;
+      merged.update(overlay, true);
+      benchmark::DoNotOptimize(&merged);
+   }
+   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+
 using Run = std::function<void(benchmark::State&)>;
 
 // Registers one comparison as "Json/<operation>/<side>" (ComparisonMain.cpp pairs the
@@ -654,6 +706,14 @@ const bool registered = [] {
            walkLargeNlohmann);
    compare("DeepCopyLarge", kMillisecond, deepCopyLargeCore, deepCopyLargeRapid<CrtDocument>,
            deepCopyLargeRapid<PoolDocument>, deepCopyLargeNlohmann);
+   // The cost at two sizes a hundred times apart shows how it grows.
+   for (const auto& [side, run] : {std::pair<const char*, Run>{"Library", mergeCore}, {"Peer:nlohmann", mergeNlohmann}})
+   {
+      benchmark::RegisterBenchmark((std::string("Json/Merge/") + side).c_str(), run)
+         ->Unit(kMicrosecond)
+         ->Arg(1000)
+         ->Arg(100000);
+   }
    // nlohmann::json has no schema validation.
    compare("ValidateRepeated", kMicrosecond, validateCore, validateRapid<CrtDocument>, validateRapid<PoolDocument>,
            nullptr);

@@ -19,3 +19,9 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/VelorinCoreConfigVersion.cmake
   ${CMAKE_CURRENT_SOURCE_DIR}/cmake/WindowsSystemLibraries.cmake
   DESTINATION ${VELORIN_PACKAGE_DIR})
+
+# A package built for Windows brings the toolchain file it was built with, so that a host
+# is built for the same target with the same compilers.
+if(WIN32)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/cmake/MinGW-w64.cmake DESTINATION ${VELORIN_PACKAGE_DIR})
+endif()

@@ -2,15 +2,20 @@
 // picks a check over paths built from a small alphabet of roots, names, dots and
 // separators, or over the input's own bytes:
 //   - a child completed inside a base is accepted exactly when it is neither rooted
-//     (separator first, drive, network name) nor outside the base once normalised, and
-//     is then the base joined with the text; a refused child is the base itself;
-//   - containment agrees with an element-by-element comparison written here, and the
-//     normal form agrees with a plain one written here;
+//     (separator first, drive, network name), nor outside the base once normalised,
+//     nor holding a name Windows reads as another entry (a device, a ':', a name
+//     ending in a space or a dot), and is then the base joined with the text; a
+//     refused child is the base itself;
+//   - containment agrees with an element-by-element comparison written here, relative
+//     paths read from the working directory, and the normal form agrees with a plain
+//     one written here, in which ".." climbs above neither a root directory nor the
+//     share after a network name;
 //   - normalising twice gives what normalising once gave, unless the first time made a
 //     relative path rooted;
 //   - "~" and "~/..." resolve against the home path given, other text against the
 //     working directory.
 // Nothing touches the file system but reading the working directory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +72,12 @@ struct Elements
       return (rootName.empty() ? 0 : 1) + (rootDirectory ? 1 : 0);
    }
 
+   // The first name after a network name and its root directory is its share.
+   bool hasShare() const
+   {
+      return rootName.size() > 2 && rootName[0] == '/' && rootDirectory && !names.empty();
+   }
+
    std::string text() const
    {
       std::string result = rootName + (rootDirectory ? "/" : "");
@@ -115,7 +126,9 @@ Elements split(const std::string& path)
 }
 
 // "." dropped but as the very first or the last element, a name followed by ".."
-// dropped with it; "." when nothing is left of a path that was not empty.
+// dropped with it; "." when nothing is left of a path that was not empty. A share
+// stays whatever it holds, and a ".." with nothing above it but the root is dropped
+// when the path has a root directory.
 Elements normal(const Elements& path)
 {
    Elements result;
@@ -123,16 +136,27 @@ Elements normal(const Elements& path)
    result.rootDirectory = path.rootDirectory;
    const std::size_t rootCount = path.rootCount();
    const std::size_t total = rootCount + path.names.size();
+   const std::size_t share = path.hasShare() ? 1 : 0;
    for (std::size_t j = 0; j < path.names.size(); ++j)
    {
       const std::string& name = path.names[j];
       const std::size_t i = rootCount + j;
+      if (j < share)
+      {
+         result.names.push_back(name);
+         continue;
+      }
       if (name == "." && i != 0 && i + 1 != total)
          continue;
-      if (name == ".." && !result.names.empty() && result.names.back() != "." && result.names.back() != "..")
+      if (name == "..")
       {
-         result.names.pop_back();
-         continue;
+         if (result.names.size() > share && result.names.back() != "." && result.names.back() != "..")
+         {
+            result.names.pop_back();
+            continue;
+         }
+         if (path.rootDirectory)
+            continue;
       }
       result.names.push_back(name);
    }
@@ -158,7 +182,37 @@ std::vector<std::string> sequence(const Elements& path)
    return all;
 }
 
-bool within(const Elements& path, const Elements& scope)
+const std::string& workingDirectory()
+{
+   static const std::string s_directory = [] {
+      std::vector<char> buffer(4096);
+      check(::getcwd(buffer.data(), buffer.size()) != nullptr);
+      return std::string(buffer.data());
+   }();
+   return s_directory;
+}
+
+bool isAbsolute(const Elements& path)
+{
+   return !path.rootName.empty() && path.rootDirectory;
+}
+
+// A path that lacks a root name or a root directory, read from the working directory.
+Elements completed(const Elements& path)
+{
+   if (isAbsolute(path))
+      return path;
+   const Elements here = split(workingDirectory());
+   Elements result;
+   result.rootName = path.rootName.empty() ? here.rootName : path.rootName;
+   result.rootDirectory = path.rootDirectory || here.rootDirectory;
+   if (!path.rootDirectory)
+      result.names = here.names;
+   result.names.insert(result.names.end(), path.names.begin(), path.names.end());
+   return result;
+}
+
+bool lexicallyWithin(const Elements& path, const Elements& scope)
 {
    if (path == scope)
       return true;
@@ -170,11 +224,45 @@ bool within(const Elements& path, const Elements& scope)
    const std::vector<std::string> scopeSequence = sequence(normalScope);
    for (std::size_t i = 0;; ++i)
    {
-      if (i == scopeSequence.size() || scopeSequence[i] == ".")
+      if (i == scopeSequence.size() || (scopeSequence[i] == "." && i + 1 == scopeSequence.size()))
          return true;
       if (i == pathSequence.size() || pathSequence[i] != scopeSequence[i])
          return false;
    }
+}
+
+// An empty path is no path: it is not completed, and every path is within it.
+bool within(const Elements& path, const Elements& scope)
+{
+   const Elements none;
+   if (path == none || scope == none || (isAbsolute(path) && isAbsolute(scope)))
+      return lexicallyWithin(path, scope);
+   return lexicallyWithin(completed(path), completed(scope));
+}
+
+// Windows opens a device for such a name in any folder, whatever follows its first dot
+// and with spaces before it, and drops the spaces and dots that end a name.
+bool readsAsAnotherEntry(const std::string& name)
+{
+   if (name.empty() || name == "." || name == "..")
+      return false;
+   if (name.back() == ' ' || name.back() == '.')
+      return true;
+   std::string device = name.substr(0, name.find('.'));
+   while (!device.empty() && device.back() == ' ')
+      device.pop_back();
+   for (char& c : device)
+      c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+   for (const char* fixed : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+   {
+      if (device == fixed)
+         return true;
+   }
+   if (device.compare(0, 3, "COM") != 0 && device.compare(0, 3, "LPT") != 0)
+      return false;
+   const std::string number = device.substr(std::min<std::size_t>(3, device.size()));
+   return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+          number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 Elements joined(const Elements& base, const Elements& relative)
@@ -190,7 +278,9 @@ std::string pick(FuzzedDataProvider& provider, const char* const (&choices)[N])
    return choices[provider.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
 }
 
-const char* const kNames[] = {"a", "b", "A", "ab", ".", "..", "...", ".a", "a.", "~", "x y", "\xc3\xa9", "\xf0\x9f\x98\x80"};
+const char* const kNames[] = {"a",    "b",     "A",        "ab",      ".",           "..",     "...",
+                              ".a",   "a.",    "~",        "x y",     "\xc3\xa9",    "\xf0\x9f\x98\x80", "nul",
+                              "Com1", "aux .b", "LPT\xc2\xb9", "con-x",   "b "};
 const char* const kSeparators[] = {"/", "\\", "//", "\\/"};
 const char* const kAbsoluteRoots[] = {"C:/", "c:\\", "D:/", "//srv/", "\\\\srv\\"};
 const char* const kAnyRoots[] = {"", "", "", "", "C:", "D:", "C:/", "D:\\", "/", "\\", "//srv/", "\\\\srv\\"};
@@ -254,11 +344,13 @@ void checkChild(const std::string& baseText, const std::string& text)
       check(error.isError());
       return;
    }
-   const Elements expected = joined(split(baseText), split(pathText));
+   const Elements relative = split(pathText);
+   bool anotherEntry = pathText.find(':') != std::string::npos;
+   for (const std::string& name : relative.names)
+      anotherEntry = anotherEntry || readsAsAnotherEntry(name);
+   const Elements expected = joined(split(baseText), relative);
    const bool inside = within(expected, split(baseText));
-   // A ':' further on may start a root name (as in "ab:c"); such text may be refused.
-   if (pathText.find(':') == std::string::npos || !inside)
-      check(error.isError() == !inside);
+   check(error.isError() == (anotherEntry || !inside));
    if (!error)
       check(split(child.getAbsolutePath()) == expected);
 }
@@ -271,16 +363,6 @@ void checkContainment(const std::string& pathText, const std::string& scopeText)
    check(path.isWithin(path) && path.isWithin(FilePath()));
    check(path.getLexicallyNormalPath() == (pathText.empty() ? std::string() : normal(split(pathText)).text()));
    checkNormal(pathText);
-}
-
-const std::string& workingDirectory()
-{
-   static const std::string s_directory = [] {
-      std::vector<char> buffer(4096);
-      check(::getcwd(buffer.data(), buffer.size()) != nullptr);
-      return std::string(buffer.data());
-   }();
-   return s_directory;
 }
 
 void checkAlias(const std::string& homeText, const std::string& text)

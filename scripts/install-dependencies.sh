@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing. The
-# package manager's output goes to a log file; the screen gets one line per step.
+# package manager's output goes to a log file; the screen gets a few lines per step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install-steps.sh
@@ -18,26 +18,7 @@ packages=(
 
 find_missing_packages "${packages[@]}"
 [ ${#missing[@]} -gt 0 ] || exit 0
-
-exit_naming_the_root_command() {
-  echo "Installing the missing packages needs root. As root, run:" >&2
-  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-  exit 1
-}
-
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo > /dev/null || exit_naming_the_root_command
-  sudo -v || exit_naming_the_root_command
-  as_root=(sudo)
-fi
-
 mkdir -p build
 log="$PWD/build/install-dependencies.log"
 : > "$log"
-
-# Set through env, which sudo passes on, so that no package stops to ask a question.
-apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
-step "Updating the package lists" "${apt_get[@]}" update
-step "Installing ${missing[*]}" \
-  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
+install_missing_packages "${missing[@]}"

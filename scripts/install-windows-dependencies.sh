@@ -3,74 +3,116 @@
 # Wine, the tools that fetch and build source packages), then OpenSSL 3, Boost 1.74 and
 # GoogleTest built static for x86_64-w64-mingw32 from Debian's own sources, with
 # RapidJSON's headers, into a prefix under ~/.cache/velorin named after the versions and
-# the toolchain, reused when it is there. The screen gets one line per step, the package
-# manager's and the builds' output go to build/install-windows-dependencies.log. The
-# prefix's path is written to build/windows-dependencies-prefix.
+# the toolchain, reused when it is there. Only installing packages needs root. The
+# screen gets a few lines per step, the package manager's and the builds' output go to
+# build/install-windows-dependencies.log. The builds run CMAKE_BUILD_PARALLEL_LEVEL jobs
+# (4 when unset). The prefix's path is written to build/windows-dependencies-prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install-steps.sh
 source_dir="$PWD"
 
+# g++ builds Boost's build tool, which runs here.
 packages=(
-  cmake ninja-build make perl dpkg-dev bison
+  cmake ninja-build make perl dpkg-dev bison g++
   g++-mingw-w64-x86-64-posix wine wine64
   googletest rapidjson-dev
 )
 # Raised when the way the prefix is built changes, so that an older prefix is not reused.
 recipe=1
-jobs=4
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 
 mkdir -p build
 log="$PWD/build/install-windows-dependencies.log"
 : > "$log"
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo > /dev/null || ! sudo -v; then
-    echo "Installing packages and source lists needs root; run this script as root." >&2
-    exit 1
-  fi
-  as_root=(sudo)
-fi
-apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+install_missing_packages "${packages[@]}"
 
-find_missing_packages "${packages[@]}"
-if [ ${#missing[@]} -gt 0 ]; then
-  step "Updating the package lists" "${apt_get[@]}" update
-  step "Installing ${missing[*]}" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
-fi
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/velorin"
 
-# apt-get source reads source lists; the machine's Debian lists of binary packages are
-# repeated for sources where none are there.
+# apt-get source reads lists of source packages. They are kept in an apt tree of the
+# cache's own, made from the machine's Debian archives, so that fetching sources needs
+# no root and leaves the machine's own lists as they are.
+apt_dir="$cache/apt"
+source_apt=(
+  -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+  -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+  -o APT::Sandbox::User="$(id -un)"
+)
+
+# write_source_lists <folder>: the machine's Debian archives, from one-line lists
+# (sources.list, sources.list.d/*.list) and deb822 files (sources.list.d/*.sources),
+# either or both, written as archives of source packages into the folder.
 write_source_lists() {
-  cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '
-      BEGIN { RS = ""; ORS = "\n\n" }
-      /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*debian/ {
-        sub(/Types:[^\n]*/, "Types: deb-src"); print
-      }' > "$work_lists/velorin-debian-sources.sources" &&
-  { sed -n '/debian/s/^deb /deb-src /p' /etc/apt/sources.list 2>/dev/null || true; } \
-    > "$work_lists/velorin-debian-sources.list" &&
-  { [ -s "$work_lists/velorin-debian-sources.sources" ] || [ -s "$work_lists/velorin-debian-sources.list" ]; } &&
-  for file in "$work_lists"/*; do
-    if [ -s "$file" ]; then "${as_root[@]}" cp "$file" /etc/apt/sources.list.d/ || return 1; fi
-  done
+  local folder="$1" file
+  shopt -s nullglob
+  local one_line_lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+  local deb822_lists=(/etc/apt/sources.list.d/*.sources)
+  shopt -u nullglob
+  for file in "${one_line_lists[@]}"; do
+    if [ -f "$file" ]; then cat "$file"; fi
+  done |
+    sed -n -E '/cdrom:/d; /debian/s/^[[:space:]]*deb(-src)?[[:space:]]+/deb-src /p' |
+    sort -u > "$folder/debian.list"
+  for file in "${deb822_lists[@]}"; do
+    cat "$file"
+    echo
+  done |
+    awk '
+      BEGIN { RS = ""; FS = "\n" }
+      {
+        types = ""; uris = ""; enabled = ""; stanza = ""
+        for (i = 1; i <= NF; ++i) {
+          line = $i
+          if (line ~ /^[^ \t#][^:]*:/) {
+            name = tolower(line); sub(/:.*/, "", name)
+            value = line; sub(/^[^:]*:[ \t]*/, "", value)
+            if (name == "types") { types = value; line = "Types: deb-src" }
+            else if (name == "uris") uris = value
+            else if (name == "enabled") enabled = tolower(value)
+          }
+          stanza = stanza line "\n"
+        }
+        if (types ~ /(^|[ \t])deb(-src)?([ \t]|$)/ && uris ~ /debian/ && enabled != "no" && !seen[stanza]++)
+          print stanza
+      }' > "$folder/debian.sources"
 }
-if ! apt-cache showsrc --only-source openssl 2>/dev/null | grep -c '^Package: openssl' > /dev/null; then
-  work_lists="$(mktemp -d)"
-  step "Adding the Debian source lists" write_source_lists
-  step "Updating the package lists" "${apt_get[@]}" update
-  rm -rf "$work_lists"
+
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+touch "$apt_dir/sources.list"
+source_lists="$(mktemp -d)"
+write_source_lists "$source_lists"
+find "$source_lists" -type f -empty -delete
+if [ -z "$(ls -A "$source_lists")" ]; then
+  rm -rf "$source_lists"
+  echo "No Debian archive to fetch sources from: neither /etc/apt/sources.list nor" \
+    "/etc/apt/sources.list.d/*.list or *.sources name one (an entry whose address holds" \
+    "\"debian\")." >&2
+  exit 1
+fi
+# The lists are fetched again when the machine's archives change, and when the machine's
+# own lists were fetched after them, so that the versions follow the machine's.
+if ! diff -r -q "$source_lists" "$apt_dir/sources.list.d" > /dev/null 2>&1; then
+  rm -f "$apt_dir/updated" "$apt_dir"/sources.list.d/*
+  cp "$source_lists"/* "$apt_dir/sources.list.d/"
+fi
+rm -rf "$source_lists"
+if [ ! -f "$apt_dir/updated" ] ||
+   [ -n "$(find /var/lib/apt/lists -maxdepth 1 -type f -newer "$apt_dir/updated" -print -quit 2> /dev/null)" ]; then
+  step "Updating the lists of Debian's source packages" apt-get "${source_apt[@]}" update
+  touch "$apt_dir/updated"
 fi
 
 # The versions of a source package that the lists name, newest first. A mirror may
 # list a version whose files it cannot serve, so each is tried in turn when fetching.
 source_versions() {
-  apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -rVu
+  apt-cache "${source_apt[@]}" showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -rVu
 }
 mapfile -t openssl_versions < <(source_versions openssl)
 mapfile -t boost_versions < <(source_versions boost1.74)
 if [ ${#openssl_versions[@]} -eq 0 ] || [ ${#boost_versions[@]} -eq 0 ]; then
-  echo "apt-cache finds no openssl or boost1.74 source package" >&2
+  echo "The lists of Debian's source packages in $apt_dir/lists, made from the archives in" \
+    "$apt_dir/sources.list.d, name no openssl or boost1.74 source package" >&2
   exit 1
 fi
 package_version() { dpkg-query -W -f='${Version}' "$1"; }
@@ -82,7 +124,6 @@ versions_of() {
     "g++-mingw-w64-x86-64-posix $(package_version g++-mingw-w64-x86-64-posix)" \
     "mingw-w64-x86-64-dev $(package_version mingw-w64-x86-64-dev)"
 }
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/velorin"
 prefix_of() { echo "$cache/windows-x86_64-$(versions_of "$1" "$2" | sha256sum | cut -c1-16)"; }
 
 for openssl_version in "${openssl_versions[@]}"; do
@@ -109,7 +150,7 @@ fetch() {
   for version in "$@"; do
     rm -rf "${work:?}/$package"
     mkdir "$work/$package"
-    if (cd "$work/$package" && apt-get source "$package=$version"); then
+    if (cd "$work/$package" && apt-get "${source_apt[@]}" source "$package=$version"); then
       echo "$version" > "$work/$package.version"
       return 0
     fi
@@ -147,7 +188,7 @@ build_boost() {
   bash -ec '
     cd "$1"
     (cd tools/build && bison -y -d -o src/engine/jamgram.cpp src/engine/jamgram.y)
-    ./bootstrap.sh
+    ./bootstrap.sh || { cat bootstrap.log; exit 1; }
     echo "using gcc : mingw : x86_64-w64-mingw32-g++-posix ;" > user-config.jam
     ./b2 --user-config=user-config.jam -j"$3" -d1 \
       toolset=gcc-mingw target-os=windows address-model=64 architecture=x86 \

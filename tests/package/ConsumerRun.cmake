@@ -9,8 +9,9 @@ function(run)
   endif()
 endfunction()
 
-# configure_consumer(<source folder> <build folder> [PREFIXES <folders...>] [<options...>]):
-# the given prefixes are searched before the dependencies' own.
+# configure_consumer(<source folder> <build folder> [<options...>] [PREFIXES <folders...>]):
+# the given prefixes are searched before the dependencies' own. PREFIXES comes last, as
+# it takes every argument after it.
 function(configure_consumer source_dir build_dir)
   cmake_parse_arguments(CONSUMER "" "" "PREFIXES" ${ARGN})
   set(prefixes ${CONSUMER_PREFIXES} ${DEPENDENCY_PREFIXES})
@@ -20,6 +21,6 @@ function(configure_consumer source_dir build_dir)
   if(TOOLCHAIN_FILE)
     set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
   endif()
-  run(${CMAKE_COMMAND} -S ${source_dir} -B ${build_dir} -G Ninja "-DCMAKE_PREFIX_PATH=${prefixes}"
+  run(${CMAKE_COMMAND} -S ${source_dir} -B ${build_dir} "-DCMAKE_PREFIX_PATH=${prefixes}"
     ${toolchain} ${CONSUMER_UNPARSED_ARGUMENTS})
 endfunction()

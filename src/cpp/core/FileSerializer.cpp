@@ -21,6 +21,7 @@
 #include <boost/iostreams/copy.hpp>
 
 #include <platform/Win32Api.hpp>
+#include <shared_core/FilePathBoost.hpp>
 #include <shared_core/Logger.hpp>
 
 #include "ByteOrderMark.hpp"
@@ -394,18 +395,11 @@ using ContentWriter = std::function<Error(std::ostream& stream)>;
 // As many links as Windows follows before it gives up on a path.
 constexpr int kMaxLinkHops = 63;
 
-// The entry Windows would act on, in generic form, through the layer: "a/link/../f.txt"
-// names a/f.txt, whatever the link leads to.
-boost::filesystem::path fsPath(const FilePath& path)
-{
-   return platform::boostPathOfEntry(path.getAbsolutePathW());
-}
-
 // The file that a write through the path changes: the end of its chain of links, which
 // need not exist. The entry itself is asked for, so a link that leads nowhere counts.
 FilePath finalLinkTarget(const FilePath& filePath)
 {
-   boost::filesystem::path target = fsPath(filePath);
+   boost::filesystem::path target = detail::fsPath(filePath);
    boost::system::error_code ec;
    for (int hop = 0; hop < kMaxLinkHops && boost::filesystem::is_symlink(boost::filesystem::symlink_status(target, ec));
         ++hop)
@@ -422,19 +416,44 @@ FilePath finalLinkTarget(const FilePath& filePath)
 bool hasEntry(const FilePath& path)
 {
    boost::system::error_code ec;
-   return boost::filesystem::symlink_status(fsPath(path), ec).type() != boost::filesystem::file_not_found;
+   return boost::filesystem::symlink_status(detail::fsPath(path), ec).type() != boost::filesystem::file_not_found;
 }
 
 Error copyPermissions(const FilePath& from, const FilePath& to)
 {
    boost::system::error_code ec;
-   const boost::filesystem::file_status status = boost::filesystem::status(fsPath(from), ec);
+   const boost::filesystem::file_status status = boost::filesystem::status(detail::fsPath(from), ec);
    if (!ec)
-      boost::filesystem::permissions(fsPath(to), status.permissions(), ec);
+      boost::filesystem::permissions(detail::fsPath(to), status.permissions(), ec);
    if (!ec)
       return Success();
-   Error error = systemError(static_cast<int>(platform::win32ErrorFromNative(ec.value())), ERROR_LOCATION);
-   error.addProperty("path", to);
+   return detail::filesystemError(ec, to, ERROR_LOCATION);
+}
+
+// What a file carries in its attributes that its new contents keep.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The replacement takes the target's place with what the target carried: its
+// attributes, set here, and its security (on Windows its access list, elsewhere its
+// owner, group and permissions), which ReplaceFileW carries where it can.
+Error replaceFile(const FilePath& target, const FilePath& replacement)
+{
+   const std::wstring targetText = platform::win32EntryText(target.getAbsolutePathW());
+   const std::wstring replacementText = platform::win32EntryText(replacement.getAbsolutePathW());
+   const DWORD attributes = ::GetFileAttributesW(targetText.c_str());
+   const bool carried = attributes == INVALID_FILE_ATTRIBUTES || (attributes & kCarriedAttributes) == 0 ||
+                        ::SetFileAttributesW(replacementText.c_str(), attributes & kCarriedAttributes);
+   if (carried && ::ReplaceFileW(targetText.c_str(), replacementText.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                 nullptr, nullptr))
+      return Success();
+   const DWORD code = ::GetLastError();
+   // Windows had moved the target away when the replacement failed to follow: the name
+   // is free, and the new contents take it as they stand.
+   if (carried && (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2))
+      return replacement.move(target, FilePath::MoveDirect);
+   Error error = systemError(static_cast<int>(code), ERROR_LOCATION);
+   error.addProperty("path", replacement);
+   error.addProperty("target-path", target);
    return error;
 }
 
@@ -481,8 +500,9 @@ Error replaceContents(const FilePath& filePath, const ContentWriter& writeConten
       error = writeContents(*stream);
    stream.reset();
    if (!error)
-      error = temporary.move(target, FilePath::MoveDirect);
-   if (error)
+      error = targetExists ? replaceFile(target, temporary) : temporary.move(target, FilePath::MoveDirect);
+   // Once the old contents are gone, the new ones are kept wherever they stand.
+   if (error && (!targetExists || hasEntry(target)))
    {
       Error removeError = temporary.removeIfExists();
       if (removeError)

@@ -28,16 +28,6 @@ namespace {
 constexpr unsigned kLineLength = 80;
 constexpr unsigned kMinDescriptionLength = 40;
 
-// On the terminal a person reads the message; a program started by another finds it
-// in the log.
-void reportError(const std::string& message, const ErrorLocation& location)
-{
-   if (system::isStderrTerminal())
-      std::cerr << message << std::endl;
-   else
-      log::logErrorMessage(message, location);
-}
-
 // Boost fills an option error's template by replacing a placeholder until none is left,
 // so an option name or value that holds its own placeholder (a value "%value%") never
 // gets its message. Such an error has its placeholders filled in one pass here; any
@@ -261,6 +251,24 @@ ProgramStatus read(const OptionsDescription& optionsDescription,
       log::logErrorMessage("Unknown exception");
    }
    return ProgramStatus::exitFailure();
+}
+
+// On the terminal a person reads the message; a program started by another finds it
+// in the log.
+void reportError(const std::string& message, const ErrorLocation& location)
+{
+   if (system::isStderrTerminal())
+      std::cerr << message << std::endl;
+   else
+      log::logErrorMessage(message, location);
+}
+
+void reportWarnings(const std::string& message, const ErrorLocation& location)
+{
+   if (system::isStderrTerminal())
+      std::cerr << "WARNINGS: " << message << std::endl;
+   else
+      log::logWarningMessage(message, location);
 }
 
 } // namespace velorin::core::program_options

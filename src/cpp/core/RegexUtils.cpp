@@ -86,20 +86,40 @@ bool searchText(const std::string& text, const boost::regex& regex, bool continu
    return boost::regex_search(string_utils::toLower(text), regex, flags);
 }
 
+// A wildcard "p0*p1*...*pk" matches from the leftmost p0 that the later pieces can
+// follow in order, to the end of the last pk. Written as ".*" between the pieces, the
+// engine tries every split of the text among the stars, and every start: hostile text
+// takes time of a power of its length, or exceeds the engine's bounds and fails. The
+// expression here finds the same matches in one pass per piece:
+// - after the first p0 the match either exists or no later start has one (the pieces
+//   that follow fit after a later position only if they fit after an earlier one), so
+//   (*COMMIT) ends the search there;
+// - each middle piece takes its earliest place, and (?>...) keeps the engine from
+//   trying later ones: that leaves the most room for the pieces after it;
+// - the last piece takes its last place, which is where the match ends;
+// - [\s\S] is any character, whatever the match flags say of '.'.
 boost::regex wildcardPatternToRegex(const std::string& wildcard)
 {
-   std::string expression;
+   std::vector<std::string> pieces;
    std::size_t pieceStart = 0;
    while (true)
    {
       const std::size_t star = wildcard.find('*', pieceStart);
-      expression += quoteLiteral(wildcard.substr(pieceStart, star - pieceStart));
+      pieces.push_back(wildcard.substr(pieceStart, star - pieceStart));
       if (star == std::string::npos)
          break;
-      expression += ".*";
       pieceStart = wildcard.find_first_not_of('*', star);
       if (pieceStart == std::string::npos)
          pieceStart = wildcard.size();
+   }
+
+   std::string expression = quoteLiteral(pieces.front());
+   if (pieces.size() > 1)
+   {
+      expression += "(*COMMIT)";
+      for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+         expression += "(?>[\\s\\S]*?" + quoteLiteral(pieces[i]) + ")";
+      expression += "[\\s\\S]*" + quoteLiteral(pieces.back());
    }
    return boost::regex(expression);
 }

@@ -21,21 +21,27 @@ namespace {
 
 using boost::posix_time::ptime;
 
-const ptime kEpoch(boost::gregorian::date(1970, 1, 1));
 const char* const kDisplayFormat = "%d %b %Y %H:%M:%S";
+
+// Made on first use, so that a host's static objects may convert before main.
+const ptime& epoch()
+{
+   static const ptime start(boost::gregorian::date(1970, 1, 1));
+   return start;
+}
 
 // The whole milliseconds of the earliest and the latest ptime from the epoch.
 std::int64_t earliestMilliseconds()
 {
    static const std::int64_t earliest =
-      (ptime(boost::posix_time::min_date_time) - kEpoch).total_milliseconds();
+      (ptime(boost::posix_time::min_date_time) - epoch()).total_milliseconds();
    return earliest;
 }
 
 std::int64_t latestMilliseconds()
 {
    static const std::int64_t latest =
-      (ptime(boost::posix_time::max_date_time) - kEpoch).total_milliseconds();
+      (ptime(boost::posix_time::max_date_time) - epoch()).total_milliseconds();
    return latest;
 }
 
@@ -48,8 +54,6 @@ bool isWithinRange(const ptime& time)
 }
 
 } // namespace
-
-const std::string kIso8601UtcFormat = "%Y-%m-%dT%H:%M:%S%FZ";
 
 std::string formatEpochMilliseconds(double milliseconds)
 {
@@ -84,7 +88,7 @@ ptime fromEpochMilliseconds(std::int64_t milliseconds)
       return ptime(boost::posix_time::neg_infin);
    if (milliseconds > latestMilliseconds())
       return ptime(boost::posix_time::pos_infin);
-   return kEpoch + boost::posix_time::milliseconds(milliseconds);
+   return epoch() + boost::posix_time::milliseconds(milliseconds);
 }
 
 ptime fromEpochSeconds(double seconds)
@@ -98,7 +102,7 @@ ptime fromEpochSeconds(double seconds)
 
    // Whole hours and the remaining seconds each fit the 32-bit long of Windows.
    const std::int64_t wholeSeconds = static_cast<std::int64_t>(truncated);
-   return kEpoch + boost::posix_time::hours(static_cast<long>(wholeSeconds / 3600)) +
+   return epoch() + boost::posix_time::hours(static_cast<long>(wholeSeconds / 3600)) +
           boost::posix_time::seconds(static_cast<long>(wholeSeconds % 3600));
 }
 
@@ -122,7 +126,7 @@ std::string localUtcOffsetText()
 
 bool parseIso8601UtcTime(const std::string& text, ptime* out)
 {
-   return parseTime(text, kIso8601UtcFormat, out);
+   return parseTime(text, detail::iso8601UtcFormat(), out);
 }
 
 bool parseTime(const std::string& text, const std::string& format, ptime* out)
@@ -154,7 +158,7 @@ double toEpochMilliseconds(const ptime& time)
    if (time.is_special())
       return std::numeric_limits<double>::quiet_NaN();
 
-   const std::int64_t milliseconds = (time - kEpoch).total_microseconds() / 1000;
+   const std::int64_t milliseconds = (time - epoch()).total_microseconds() / 1000;
    return static_cast<double>(milliseconds);
 }
 
@@ -182,5 +186,15 @@ double toEpochSeconds(std::time_t time)
 {
    return toEpochMilliseconds(time) / 1000.0;
 }
+
+namespace detail {
+
+const std::string& iso8601UtcFormat()
+{
+   static const std::string& format = *new std::string("%Y-%m-%dT%H:%M:%S%FZ");
+   return format;
+}
+
+} // namespace detail
 
 } // namespace velorin::core::time_utils

@@ -78,6 +78,7 @@ const char* messageOf(int code)
       case 1117: return "The request could not be performed because of an I/O device error";
       case 1142: return "An attempt was made to create more links on a file than the file system supports";
       case 1150: return "The specified program requires a newer version of Windows";
+      case 1175: return "Unable to remove the file to be replaced";
       case 1312: return "A specified logon session does not exist. It may already have been terminated";
       case 1418: return "Thread does not have a clipboard open";
       case 1739: return "No network address is available to use to construct a universal unique identifier (UUID)";

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -163,7 +164,7 @@ int wctomb(char* multiByte, wchar_t wideChar)
 
 } // namespace velorin::platform
 
-// Command pipes and terminal tests.
+// Command pipes.
 
 namespace {
 
@@ -175,7 +176,13 @@ struct CommandPipe
 };
 
 std::mutex s_commandPipesMutex;
-std::map<std::FILE*, CommandPipe> s_commandPipes;
+
+// Never destroyed: a host's static objects may run commands after main has returned.
+std::map<std::FILE*, CommandPipe>& commandPipes()
+{
+   static auto& pipes = *new std::map<std::FILE*, CommandPipe>;
+   return pipes;
+}
 
 // Reads up to a line end, so that a reader is never held up waiting for more.
 ssize_t readText(void* cookie, char* buffer, std::size_t size)
@@ -259,11 +266,6 @@ int _fileno(std::FILE* stream)
    return ::fileno(stream);
 }
 
-int _isatty(int fd)
-{
-   return ::isatty(fd);
-}
-
 int _pclose(std::FILE* stream)
 {
    // An armed failure still closes the pipe, as a close whose wait fails does.
@@ -271,11 +273,11 @@ int _pclose(std::FILE* stream)
    std::optional<CommandPipe> pipe;
    {
       std::lock_guard<std::mutex> lock(s_commandPipesMutex);
-      const auto found = s_commandPipes.find(stream);
-      if (found != s_commandPipes.end())
+      const auto found = commandPipes().find(stream);
+      if (found != commandPipes().end())
       {
          pipe = found->second;
-         s_commandPipes.erase(found);
+         commandPipes().erase(found);
       }
    }
    if (!pipe)
@@ -357,6 +359,59 @@ std::FILE* _popen(const char* command, const char* mode)
       return nullptr;
    }
    std::lock_guard<std::mutex> lock(s_commandPipesMutex);
-   s_commandPipes[stream] = CommandPipe{shell};
+   commandPipes()[stream] = CommandPipe{shell};
    return stream;
+}
+
+// Terminals.
+
+namespace {
+
+// The handle of a descriptor: it stands for the descriptor, not for what the
+// descriptor holds, and closes nothing when it goes.
+struct DescriptorHandle final : velorin::platform::HandleObject
+{
+   explicit DescriptorHandle(int descriptor) : fd(descriptor) {}
+   const int fd;
+};
+
+std::mutex s_descriptorHandlesMutex;
+std::map<int, HANDLE> s_descriptorHandles;
+
+// A console screen buffer's mode: ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT.
+constexpr DWORD kTerminalMode = 0x3;
+
+} // namespace
+
+BOOL GetConsoleMode(HANDLE consoleHandle, LPDWORD mode)
+{
+   if (velorin::platform::consumeArmedFailure("GetConsoleMode"))
+      return FALSE;
+   int fd = -1;
+   velorin::platform::visitHandle<DescriptorHandle>(consoleHandle,
+                                                    [&](const DescriptorHandle& handle) { fd = handle.fd; });
+   if (fd < 0 || ::isatty(fd) == 0)
+      return velorin::platform::failWith(ERROR_INVALID_HANDLE);
+   if (mode == nullptr)
+      return velorin::platform::failWith(ERROR_INVALID_PARAMETER);
+   *mode = kTerminalMode;
+   return TRUE;
+}
+
+std::intptr_t _get_osfhandle(int fd)
+{
+   if (fd < 0 || ::fcntl(fd, F_GETFD) == -1)
+   {
+      errno = EBADF;
+      return -1;
+   }
+   std::lock_guard<std::mutex> lock(s_descriptorHandlesMutex);
+   const auto found = s_descriptorHandles.find(fd);
+   // One that a caller closed, against the rule, is made anew.
+   if (found != s_descriptorHandles.end() &&
+       velorin::platform::visitHandle<DescriptorHandle>(found->second, [](const DescriptorHandle&) {}))
+      return reinterpret_cast<std::intptr_t>(found->second);
+   const HANDLE handle = velorin::platform::addHandle(std::make_unique<DescriptorHandle>(fd));
+   s_descriptorHandles[fd] = handle;
+   return reinterpret_cast<std::intptr_t>(handle);
 }

@@ -33,8 +33,13 @@ using velorin::platform::failWith;
 // Serialises the stand-ins' own reads and writes of environ.
 std::mutex s_environmentMutex;
 
-// The blocks GetEnvironmentStringsW handed out and not yet freed.
-std::set<LPWCH> s_blocks;
+// The blocks GetEnvironmentStringsW handed out and not yet freed. Never destroyed: a
+// host's static objects may read the environment after main has returned.
+std::set<LPWCH>& handedOutBlocks()
+{
+   static auto& blocks = *new std::set<LPWCH>;
+   return blocks;
+}
 
 bool equalIgnoringAsciiCase(const char* a, const char* b, std::size_t length)
 {
@@ -64,7 +69,12 @@ struct PathSet
    std::string asGiven;
    std::string inEnviron;
 };
-std::optional<PathSet> s_pathSet;
+// Never destroyed, as the blocks.
+std::optional<PathSet>& pathSet()
+{
+   static auto& last = *new std::optional<PathSet>;
+   return last;
+}
 
 // PATH's separator as Windows programs see it, and as Linux programs need it. The
 // caller holds the environment mutex.
@@ -72,8 +82,8 @@ std::string pathForWindows(const std::string& name, std::string value)
 {
    if (!sameName(name, "PATH"))
       return value;
-   if (s_pathSet && s_pathSet->inEnviron == value)
-      return s_pathSet->asGiven;
+   if (pathSet() && pathSet()->inEnviron == value)
+      return pathSet()->asGiven;
    std::replace(value.begin(), value.end(), ':', ';');
    return value;
 }
@@ -155,7 +165,7 @@ std::optional<std::string> lookUp(const std::string& name)
    return value ? value : systemDefault(name);
 }
 
-// Both character widths end here, so that a test's armed failure is consumed once.
+// Sets the variable, or with a null value removes every variable of that name.
 BOOL setVariable(const std::string& name, const char* value)
 {
    if (!isValidName(name))
@@ -171,7 +181,7 @@ BOOL setVariable(const std::string& name, const char* value)
             return failWith(velorin::platform::win32ErrorFromErrno(errno));
       }
       if (sameName(name, "PATH"))
-         s_pathSet.reset();
+         pathSet().reset();
       return TRUE;
    }
 
@@ -181,7 +191,7 @@ BOOL setVariable(const std::string& name, const char* value)
    if (::setenv(stored.c_str(), linuxValue.c_str(), 1) != 0)
       return failWith(velorin::platform::win32ErrorFromErrno(errno));
    if (sameName(name, "PATH"))
-      s_pathSet = PathSet{value, linuxValue};
+      pathSet() = PathSet{value, linuxValue};
    return TRUE;
 }
 
@@ -214,18 +224,18 @@ std::string expand(const std::string& text)
 
 } // namespace
 
-DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size)
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size)
 {
-   if (velorin::platform::consumeArmedFailure("ExpandEnvironmentStringsA"))
+   if (velorin::platform::consumeArmedFailure("ExpandEnvironmentStringsW"))
       return 0;
    if (source == nullptr || (size > 0 && destination == nullptr))
       return failWith(ERROR_INVALID_PARAMETER);
 
-   const std::string expanded =
-      velorin::platform::ansiFromUtf8(expand(velorin::platform::utf8FromAnsi(source)));
+   const std::wstring expanded =
+      velorin::platform::utf16FromUtf8(expand(velorin::platform::utf8FromUtf16(source, std::wcslen(source))));
    const DWORD needed = static_cast<DWORD>(expanded.size() + 1);
    if (needed <= size)
-      std::memcpy(destination, expanded.c_str(), needed);
+      std::memcpy(destination, expanded.c_str(), needed * sizeof(wchar_t));
    return needed;
 }
 
@@ -236,7 +246,7 @@ BOOL FreeEnvironmentStringsW(LPWCH block)
    const DWORD armedError = GetLastError();
    {
       std::lock_guard<std::mutex> lock(s_environmentMutex);
-      if (s_blocks.erase(block) == 0)
+      if (handedOutBlocks().erase(block) == 0)
          return failWith(ERROR_INVALID_PARAMETER);
    }
    delete[] block;
@@ -282,7 +292,7 @@ LPWCH GetEnvironmentStringsW()
    std::copy(block.begin(), block.end(), copy);
    copy[block.size()] = L'\0';
    std::lock_guard<std::mutex> lock(s_environmentMutex);
-   s_blocks.insert(copy);
+   handedOutBlocks().insert(copy);
    return copy;
 }
 
@@ -310,17 +320,6 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
    if (wide.empty())
       SetLastError(ERROR_SUCCESS);
    return static_cast<DWORD>(wide.size());
-}
-
-BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value)
-{
-   if (velorin::platform::consumeArmedFailure("SetEnvironmentVariableA"))
-      return FALSE;
-   if (name == nullptr)
-      return failWith(ERROR_INVALID_PARAMETER);
-   if (value == nullptr)
-      return setVariable(velorin::platform::utf8FromAnsi(name), nullptr);
-   return setVariable(velorin::platform::utf8FromAnsi(name), velorin::platform::utf8FromAnsi(value).c_str());
 }
 
 BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value)

@@ -1,5 +1,5 @@
-// WinFile.cpp: CreateFileW with Windows share modes, attributes, copy and move, over
-// POSIX files.
+// WinFile.cpp: CreateFileW with Windows share modes, attributes, copy, move, replacement
+// and deletion, over POSIX files.
 //
 // Share modes are kept with open-file-description locks, which conflict between any
 // two descriptions (in this process or another) and vanish with the last descriptor,
@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <platform/Win32PathMeaning.hpp>
+#include <platform/Win32PathRoot.hpp>
 #include <platform/win32/WinText.hpp>
 
 #include "FailureHook.hpp"
@@ -96,12 +97,6 @@ std::string toNativePath(LPCWSTR path)
    return text;
 }
 
-// A path of the narrow calls, in the ANSI code page, as toNativePath gives it.
-std::string toNativePathFromAnsi(LPCSTR path)
-{
-   return toNativePath(velorin::platform::utf16FromUtf8(velorin::platform::utf8FromAnsi(path)).c_str());
-}
-
 bool endsInSeparator(LPCWSTR path)
 {
    const std::size_t length = path == nullptr ? 0 : std::wcslen(path);
@@ -133,6 +128,12 @@ bool isFolder(const std::string& path)
 {
    struct stat status;
    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The read-only attribute: the owner may not write. A link carries none of its own.
+bool isReadOnly(const struct stat& status)
+{
+   return !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
 
 std::string parentOf(const std::string& path)
@@ -256,16 +257,19 @@ DWORD win32ErrorFromOpen(int nativeError, const std::string& path)
    return velorin::platform::win32ErrorFromNativeForPath(nativeError, path);
 }
 
-// Only a regular file is opened; a folder gives 5, as on Windows. The descriptor was
-// opened without waiting, so that a FIFO could not hold the caller; a file is read and
-// written with blocking calls again.
-DWORD admitOpenedEntry(int fd)
+// Only a regular file is opened; a folder gives 5, as on Windows, and so does a
+// read-only file that was there before to a writer, whom the permissions alone would
+// let in when it is root. The descriptor was opened without waiting, so that a FIFO
+// could not hold the caller; a file is read and written with blocking calls again.
+DWORD admitOpenedEntry(int fd, bool writesExistingFile)
 {
    struct stat status;
    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode))
       return ERROR_ACCESS_DENIED;
    if (!S_ISREG(status.st_mode))
       return kNotADiskFile;
+   if (writesExistingFile && isReadOnly(status))
+      return ERROR_ACCESS_DENIED;
    const int flags = ::fcntl(fd, F_GETFL);
    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
       return velorin::platform::win32ErrorFromErrno(errno);
@@ -341,7 +345,7 @@ OpenResult openWithSharing(const std::string& path, DWORD access, DWORD shareMod
    }
    DescriptorGuard guard(fd);
 
-   result.error = admitOpenedEntry(fd);
+   result.error = admitOpenedEntry(fd, used.write && result.existed);
    if (result.error != ERROR_SUCCESS)
       return result;
 
@@ -434,7 +438,13 @@ BOOL fail(DWORD error)
 constexpr const char* kAttributesName = "user.win32.attributes";
 constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | 0x4 /* SYSTEM */ | 0x20 /* ARCHIVE */;
 std::mutex s_storedAttributesMutex;
-std::map<std::pair<dev_t, ino_t>, DWORD> s_storedAttributes;
+
+// Never destroyed: a host's static objects may reach files after main has returned.
+std::map<std::pair<dev_t, ino_t>, DWORD>& attributesKeptInMemory()
+{
+   static auto& attributes = *new std::map<std::pair<dev_t, ino_t>, DWORD>;
+   return attributes;
+}
 
 DWORD storedAttributes(const std::string& path, const struct stat& status)
 {
@@ -442,8 +452,32 @@ DWORD storedAttributes(const std::string& path, const struct stat& status)
    if (::lgetxattr(path.c_str(), kAttributesName, &stored, sizeof(stored)) == sizeof(stored))
       return stored & kStoredAttributes;
    std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-   const auto found = s_storedAttributes.find({status.st_dev, status.st_ino});
-   return found == s_storedAttributes.end() ? 0 : found->second;
+   const auto found = attributesKeptInMemory().find({status.st_dev, status.st_ino});
+   return found == attributesKeptInMemory().end() ? 0 : found->second;
+}
+
+DWORD storeAttributes(const std::string& path, const struct stat& status, DWORD attributes)
+{
+   const DWORD stored = attributes & kStoredAttributes;
+   if (::lsetxattr(path.c_str(), kAttributesName, &stored, sizeof(stored), 0) != 0)
+   {
+      if (errno != ENOTSUP && errno != EPERM)
+         return velorin::platform::win32ErrorFromErrno(errno);
+      std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
+      attributesKeptInMemory()[{status.st_dev, status.st_ino}] = stored;
+   }
+   return ERROR_SUCCESS;
+}
+
+// A file whose last name is gone takes its attributes along; its inode number may
+// come back for another file.
+void forgetStoredAttributes(const struct stat& status)
+{
+   if (S_ISDIR(status.st_mode) || status.st_nlink <= 1)
+   {
+      std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
+      attributesKeptInMemory().erase({status.st_dev, status.st_ino});
+   }
 }
 
 DWORD attributesOf(const std::string& path)
@@ -466,7 +500,7 @@ DWORD attributesOf(const std::string& path)
    {
       attributes |= FILE_ATTRIBUTE_DIRECTORY;
    }
-   if ((status.st_mode & S_IWUSR) == 0)
+   if (isReadOnly(status))
       attributes |= FILE_ATTRIBUTE_READONLY;
 
    const std::string name = nameOf(path);
@@ -486,6 +520,31 @@ DWORD attributesOfPath(LPCWSTR fileName)
       return INVALID_FILE_ATTRIBUTES;
    }
    return attributesOf(path);
+}
+
+// Gives a file what another carried: its owner and group (the group alone where only
+// root may give a file away), its permissions and its attributes. The first error of
+// what could not be given, or ERROR_SUCCESS.
+DWORD carryOver(const std::string& from, const struct stat& old, const std::string& to, const struct stat& fresh)
+{
+   DWORD error = ERROR_SUCCESS;
+   const auto keepFirst = [&error](DWORD e) {
+      if (error == ERROR_SUCCESS)
+         error = e;
+   };
+   if ((fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) && ::chown(to.c_str(), old.st_uid, old.st_gid) != 0)
+   {
+      keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+      if (fresh.st_gid != old.st_gid && ::chown(to.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0)
+         keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+   }
+   // After the owner: giving a file away clears its set-id bits.
+   if (::chmod(to.c_str(), old.st_mode & 07777) != 0)
+      keepFirst(velorin::platform::win32ErrorFromErrno(errno));
+   const DWORD attributes = storedAttributes(from, old);
+   if (attributes != storedAttributes(to, fresh))
+      keepFirst(storeAttributes(to, fresh, attributes));
+   return error;
 }
 
 } // namespace
@@ -541,16 +600,24 @@ HANDLE CreateFileW(LPCWSTR fileName,
    return handle;
 }
 
-DWORD GetFileAttributesA(LPCSTR fileName)
+BOOL DeleteFileW(LPCWSTR fileName)
 {
-   if (velorin::platform::consumeArmedFailure("GetFileAttributesA"))
-      return INVALID_FILE_ATTRIBUTES;
-   if (fileName == nullptr)
-   {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_FILE_ATTRIBUTES;
-   }
-   return attributesOfPath(velorin::platform::utf16FromUtf8(velorin::platform::utf8FromAnsi(fileName)).c_str());
+   if (velorin::platform::consumeArmedFailure("DeleteFileW"))
+      return FALSE;
+   const std::string path = toNativePath(fileName);
+   struct stat status;
+   if (path.empty() || ::lstat(path.c_str(), &status) != 0)
+      return fail(lstatError(path));
+   if (endsInSeparator(fileName) && isPlainFile(path))
+      return fail(ERROR_INVALID_NAME);
+   // Folders, links to folders among them, go with RemoveDirectoryW.
+   if (S_ISDIR(status.st_mode) || (S_ISLNK(status.st_mode) && isFolder(path)) || isReadOnly(status))
+      return fail(ERROR_ACCESS_DENIED);
+   if (::unlink(path.c_str()) != 0)
+      return fail(velorin::platform::win32ErrorFromNativeForPath(errno, path));
+   forgetStoredAttributes(status);
+   SetLastError(ERROR_SUCCESS);
+   return TRUE;
 }
 
 DWORD GetFileAttributesW(LPCWSTR fileName)
@@ -568,13 +635,19 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
       return fail(ERROR_INVALID_NAME);
    std::string path = velorin::platform::utf8FromUtf16(fileName, std::wcslen(fileName));
    std::replace(path.begin(), path.end(), '\\', '/');
-   // A drive and the separator after it are a root, which ".." never climbs above;
-   // "C:" alone or "C:name" is relative to the drive's working directory, which is
-   // the process's own here.
+   // A drive and the separator after it are a root, which ".." never climbs above, and
+   // so is a network name with its share; "C:" alone or "C:name" is relative to the
+   // drive's working directory, which is the process's own here.
    std::string root;
+   const velorin::platform::Win32PathRoot pathRoot = velorin::platform::readWin32PathRoot(std::string_view(path));
    const bool driveRoot = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
                           path[2] == '/';
-   if (driveRoot)
+   if (pathRoot.hasShare())
+   {
+      root = path.substr(0, pathRoot.floorEnd);
+      path.erase(0, pathRoot.floorEnd);
+   }
+   else if (driveRoot)
    {
       root = path.substr(0, 2);
       path.erase(0, 2);
@@ -592,7 +665,7 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
    }
 
    // Lexically, as Windows does: links are not followed and nothing need exist.
-   const bool trailingSeparator = path.back() == '/';
+   const bool trailingSeparator = !path.empty() && path.back() == '/';
    std::vector<std::string> names;
    for (std::size_t start = 0; start <= path.size();)
    {
@@ -629,22 +702,22 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
    return static_cast<DWORD>(wide.size());
 }
 
-DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD bufferLength)
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength)
 {
-   if (velorin::platform::consumeArmedFailure("GetLongPathNameA"))
+   if (velorin::platform::consumeArmedFailure("GetLongPathNameW"))
       return 0;
    if (shortPath == nullptr)
       return fail(ERROR_INVALID_PARAMETER);
-   const std::string path = toNativePathFromAnsi(shortPath);
+   const std::string path = toNativePath(shortPath);
    struct stat status;
    if (path.empty() || ::lstat(path.c_str(), &status) != 0)
       return fail(lstatError(path));
 
    // There are no short names: every existing path is its own long form.
-   const std::size_t length = std::strlen(shortPath);
+   const std::size_t length = std::wcslen(shortPath);
    if (length >= bufferLength || longPath == nullptr)
       return static_cast<DWORD>(length + 1);
-   std::memcpy(longPath, shortPath, length + 1);
+   std::memcpy(longPath, shortPath, (length + 1) * sizeof(wchar_t));
    return static_cast<DWORD>(length);
 }
 
@@ -681,8 +754,8 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
       }
       if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
          return fail(ERROR_ALREADY_EXISTS);
-      // Windows replaces files only, and never with a folder.
-      if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode))
+      // Windows replaces files only, never with a folder, and never a read-only one.
+      if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode) || isReadOnly(target))
          return fail(ERROR_ACCESS_DENIED);
       // Replacing another link of the same file leaves the file under the target name
       // alone; rename would leave both names.
@@ -714,6 +787,62 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
    return TRUE;
 }
 
+BOOL RemoveDirectoryW(LPCWSTR pathName)
+{
+   if (velorin::platform::consumeArmedFailure("RemoveDirectoryW"))
+      return FALSE;
+   const std::string path = toNativePath(pathName);
+   struct stat status;
+   if (path.empty() || ::lstat(path.c_str(), &status) != 0)
+      return fail(lstatError(path));
+   const bool linkToFolder = S_ISLNK(status.st_mode) && isFolder(path);
+   if (!S_ISDIR(status.st_mode) && !linkToFolder)
+      return fail(ERROR_DIRECTORY);
+   if (isReadOnly(status))
+      return fail(ERROR_ACCESS_DENIED);
+   // The link goes, never the folder it leads to.
+   if ((linkToFolder ? ::unlink(path.c_str()) : ::rmdir(path.c_str())) != 0)
+      return fail(velorin::platform::win32ErrorFromNativeForPath(errno, path));
+   forgetStoredAttributes(status);
+   SetLastError(ERROR_SUCCESS);
+   return TRUE;
+}
+
+BOOL ReplaceFileW(LPCWSTR replacedFileName,
+                  LPCWSTR replacementFileName,
+                  LPCWSTR backupFileName,
+                  DWORD replaceFlags,
+                  LPVOID exclude,
+                  LPVOID reserved)
+{
+   if (velorin::platform::consumeArmedFailure("ReplaceFileW"))
+      return FALSE;
+   if (backupFileName != nullptr || exclude != nullptr || reserved != nullptr ||
+       (replaceFlags & ~REPLACEFILE_IGNORE_MERGE_ERRORS) != 0)
+      return fail(ERROR_INVALID_PARAMETER);
+   if (endsInSeparator(replacedFileName) || endsInSeparator(replacementFileName))
+      return fail(ERROR_INVALID_NAME);
+   const std::string replaced = toNativePath(replacedFileName);
+   const std::string replacement = toNativePath(replacementFileName);
+   struct stat old;
+   if (replaced.empty() || ::lstat(replaced.c_str(), &old) != 0)
+      return fail(lstatError(replaced));
+   struct stat fresh;
+   if (replacement.empty() || ::lstat(replacement.c_str(), &fresh) != 0)
+      return fail(lstatError(replacement));
+   if (!S_ISREG(old.st_mode) || !S_ISREG(fresh.st_mode) || isReadOnly(old))
+      return fail(ERROR_ACCESS_DENIED);
+
+   const DWORD error = carryOver(replaced, old, replacement, fresh);
+   if (error != ERROR_SUCCESS && (replaceFlags & REPLACEFILE_IGNORE_MERGE_ERRORS) == 0)
+      return fail(error);
+   if (::rename(replacement.c_str(), replaced.c_str()) != 0)
+      return fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
+   forgetStoredAttributes(old);
+   SetLastError(ERROR_SUCCESS);
+   return TRUE;
+}
+
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
 {
    if (velorin::platform::consumeArmedFailure("SetFileAttributesW"))
@@ -730,14 +859,9 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
       if ((writable & 07777) != (status.st_mode & 07777) && ::chmod(path.c_str(), writable & 07777) != 0)
          return fail(velorin::platform::win32ErrorFromErrno(errno));
    }
-   const DWORD stored = fileAttributes & kStoredAttributes;
-   if (::lsetxattr(path.c_str(), kAttributesName, &stored, sizeof(stored), 0) != 0)
-   {
-      if (errno != ENOTSUP && errno != EPERM)
-         return fail(velorin::platform::win32ErrorFromErrno(errno));
-      std::lock_guard<std::mutex> lock(s_storedAttributesMutex);
-      s_storedAttributes[{status.st_dev, status.st_ino}] = stored;
-   }
+   const DWORD error = storeAttributes(path, status, fileAttributes);
+   if (error != ERROR_SUCCESS)
+      return fail(error);
    return TRUE;
 }
 

@@ -45,7 +45,14 @@ std::atomic<bool> s_killChildrenOnExit{false};
 
 // The children that die with the program: descriptors that name only them.
 std::mutex s_jobChildrenMutex;
-std::vector<int> s_jobChildren;
+
+// Never destroyed: the program's last moments, a host's static objects among them,
+// may still start children and end them.
+std::vector<int>& jobChildren()
+{
+   static auto& children = *new std::vector<int>;
+   return children;
+}
 
 int pidfdOpen(pid_t pid)
 {
@@ -61,12 +68,12 @@ int pidfdSendSignal(int pidfd, int signal)
 void killJobChildren()
 {
    std::lock_guard<std::mutex> lock(s_jobChildrenMutex);
-   for (int pidfd : s_jobChildren)
+   for (int pidfd : jobChildren())
    {
       pidfdSendSignal(pidfd, SIGKILL);
       ::close(pidfd);
    }
-   s_jobChildren.clear();
+   jobChildren().clear();
 }
 
 class SnapshotHandle final : public velorin::platform::HandleObject
@@ -449,7 +456,7 @@ BOOL startProcess(bool supported,
       const int jobChild = pidfdOpen(pid);
       std::lock_guard<std::mutex> lock(s_jobChildrenMutex);
       if (jobChild >= 0)
-         s_jobChildren.push_back(jobChild);
+         jobChildren().push_back(jobChild);
    }
 
    auto state = std::make_shared<ProcessState>();

@@ -5,7 +5,7 @@
 
 #include <platform/Win32Api.hpp>
 
-#include <shared_core/Logger.hpp>
+#include <shared_core/LogDelimiters.hpp>
 
 namespace velorin::core {
 namespace {
@@ -196,11 +196,14 @@ std::string Error::getSummary() const
    return getName() + " error " + std::to_string(getCode()) + " (" + getMessage() + ")";
 }
 
-Error::Impl& Error::impl() const
+const Error::Impl& Error::impl() const
 {
-   if (!impl_)
-      impl_ = std::make_shared<Impl>();
-   return *impl_;
+   if (impl_)
+      return *impl_;
+   // What every success value reads, so that reading one allocates nothing; made once
+   // and never destroyed, as a host's static objects may read errors after main.
+   static const Impl& empty = *new Impl();
+   return empty;
 }
 
 bool Error::isError() const

@@ -72,6 +72,15 @@ Error absoluteBase(std::wstring_view base, std::wstring& absolute, const ErrorLo
    return Success();
 }
 
+// Both texts have a root directory, and both a root name or neither: completing them
+// would give both the same drive, so they compare as they stand.
+bool rootedAlike(std::wstring_view path, std::wstring_view scope)
+{
+   const grammar::RootParts pathRoot = grammar::splitRoot(path);
+   const grammar::RootParts scopeRoot = grammar::splitRoot(scope);
+   return pathRoot.hasDirectory && scopeRoot.hasDirectory && (pathRoot.nameSize > 0) == (scopeRoot.nameSize > 0);
+}
+
 } // namespace
 
 std::shared_ptr<FilePath::Impl> FilePath::Impl::makeGeneric(std::string_view text)
@@ -155,19 +164,25 @@ Error FilePath::completeChildPath(const std::string& path, FilePath& childPath) 
       return Success();
    }
 
-   const grammar::RootParts root = grammar::splitRoot(toWide(path));
-   if (!root.hasDirectory && root.nameSize == 0)
+   // Rooted text leaves the folder, and so does a name Windows reads as another entry.
+   const std::wstring text = toWide(path);
+   const grammar::RootParts root = grammar::splitRoot(text);
+   if (!root.hasDirectory && root.nameSize == 0 && !grammar::readsAsAnotherEntry(text))
    {
-      std::wstring completed;
-      if (!complete(path, completed, ERROR_LOCATION))
-      {
-         FilePath candidate = fromComputedPath(completed);
-         if (candidate.isWithin(*this))
-         {
-            childPath = candidate;
-            return Success();
-         }
-      }
+      // The child compares with this path completed as the file system completes it,
+      // so that a relative base neither lets ".." out nor shuts its own children out.
+      const bool inside = impl_->withWideText([&](std::wstring_view baseText) {
+         std::wstring base;
+         if (absoluteBase(baseText, base, ERROR_LOCATION))
+            return false;
+         const std::wstring completed = grammar::complete(text, base);
+         if (!grammar::isWithin(completed, base))
+            return false;
+         childPath = fromComputedPath(completed);
+         return true;
+      });
+      if (inside)
+         return Success();
    }
 
    childPath = *this;
@@ -207,8 +222,13 @@ std::string FilePath::createAliasedPath(const FilePath& path, const FilePath& us
       return path.getAbsolutePath();
    if (path == userHomePath)
       return detail::kHomeAlias;
+   // Containment reads a relative path from the working directory; so must the part
+   // of it below the home.
    if (path.isWithin(userHomePath))
-      return detail::kHomePathAlias + path.getRelativePath(userHomePath);
+   {
+      const FilePath home = userHomePath.completePath(std::string());
+      return detail::kHomePathAlias + path.completePath(std::string()).getRelativePath(home);
+   }
    return path.getAbsolutePath();
 }
 
@@ -330,7 +350,17 @@ bool FilePath::isRootPath(const std::string& path)
 
 bool FilePath::isWithin(const FilePath& scopePath) const
 {
-   return Impl::withWideTexts(*impl_, *scopePath.impl_, grammar::isWithin);
+   return Impl::withWideTexts(*impl_, *scopePath.impl_, [](std::wstring_view path, std::wstring_view scope) {
+      if (path.empty() || scope.empty() || rootedAlike(path, scope))
+         return grammar::isWithin(path, scope);
+      // Relative text names what it names from the working directory: "./uploads" is
+      // no prefix of every relative path, and "uploads" holds its completed children.
+      std::wstring absolutePath;
+      std::wstring absoluteScope;
+      if (absoluteBase(path, absolutePath, ERROR_LOCATION) || absoluteBase(scope, absoluteScope, ERROR_LOCATION))
+         return false;
+      return grammar::isWithin(absolutePath, absoluteScope);
+   });
 }
 
 bool FilePath::operator<(const FilePath& other) const

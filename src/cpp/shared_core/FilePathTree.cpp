@@ -76,17 +76,17 @@ std::basic_string_view<Char> plainNameOf(const std::basic_string<Char>& native)
    return std::basic_string_view<Char>(native).substr(start);
 }
 
-// Walks the tree below folder, each folder before its contents. An entry whose name
-// the path type cannot carry is left out with everything below it, and its error
+using EntryVisitor = std::function<bool(int, const boost::filesystem::directory_entry&)>;
+
+// Walks the tree below folder, each folder before its contents, handing visit each
+// entry as the listing gives it, with what the listing knows of it. An entry whose
+// name the path type cannot carry is left out with everything below it, and its error
 // handed to leftOut; the walk goes on.
 Error walkTree(const FilePath& folder,
-               const FilePath::RecursiveIterationFunction& visit,
+               const EntryVisitor& visit,
                const std::function<void(const Error&)>& leftOut,
                const ErrorLocation& location)
 {
-   if (!folder.exists())
-      return notFoundError(folder, location);
-
    try
    {
       boost::system::error_code ec;
@@ -99,7 +99,7 @@ Error walkTree(const FilePath& folder,
             it.disable_recursion_pending();
             leftOut(nameNotCarriedError(it->path(), location));
          }
-         else if (!visit(it.depth(), FilePath(platform::wideFromBoostPath(it->path()))))
+         else if (!visit(it.depth(), *it))
          {
             return Success();
          }
@@ -123,6 +123,9 @@ Error copyTree(const FilePath& source, const FilePath& target, Error& firstEntry
    Error error = target.ensureDirectory();
    if (error)
       return error;
+   const ErrorLocation location = ERROR_LOCATION;
+   if (!source.exists())
+      return notFoundError(source, location);
 
    const auto skip = [&](const Error& entryError) {
       log::logError(entryError);
@@ -131,15 +134,20 @@ Error copyTree(const FilePath& source, const FilePath& target, Error& firstEntry
    };
    return walkTree(
       source,
-      [&](int, const FilePath& entry) {
+      [&](int, const boost::filesystem::directory_entry& listed) {
+         const FilePath entry = pathOfEntry(listed);
          const FilePath destination = target.completePath(entry.getRelativePath(source));
-         Error entryError = entry.isDirectory() ? destination.ensureDirectory() : entry.copy(destination);
+         // A folder by the walk's own look at the entry; a look that fails is logged,
+         // and the entry is then copied as a file, which says why it cannot be.
+         EntryStatus status;
+         const bool folder = lookAt(listed, status, location) && isFolder(status, [&] { return win32Text(entry); });
+         Error entryError = folder ? destination.ensureDirectory() : entry.copy(destination);
          if (entryError)
             skip(entryError);
          return true;
       },
       skip,
-      ERROR_LOCATION);
+      location);
 }
 
 } // namespace
@@ -210,20 +218,41 @@ Error FilePath::getChildren(std::vector<FilePath>& filePaths) const
 Error FilePath::getChildrenRecursive(const RecursiveIterationFunction& iterationFunction) const
 {
    const ErrorLocation location = ERROR_LOCATION;
+   if (!exists())
+      return notFoundError(*this, location);
    return walkTree(
-      *this, iterationFunction, [&](const Error& error) { log::logError(error, location); }, location);
+      *this,
+      [&](int depth, const boost::filesystem::directory_entry& entry) {
+         return iterationFunction(depth, pathOfEntry(entry));
+      },
+      [&](const Error& error) { log::logError(error, location); },
+      location);
 }
 
 std::uint64_t FilePath::getSizeRecursive() const
 {
-   if (!isDirectory())
-      return getSize();
+   if (isEmpty())
+      return 0;
+   // The path and every entry below it are looked at once, and a file's size read once.
+   const ErrorLocation location = ERROR_LOCATION;
+   const boost::filesystem::path self = fsPath(*this);
+   EntryStatus status;
+   if (!lookAt(*this, self, status, location))
+      return 0;
+   if (!isFolder(status, [this] { return win32Text(*this); }))
+      return regularFileSize(*this, self, status.followed, location);
+
    std::uint64_t total = 0;
-   Error error = getChildrenRecursive([&total](int, const FilePath& entry) {
-      if (!entry.isDirectory())
-         total += entry.getSize();
-      return true;
-   });
+   Error error = walkTree(
+      *this,
+      [&](int, const boost::filesystem::directory_entry& listed) {
+         EntryStatus entry;
+         if (lookAt(listed, entry, location) && !isFolder(entry, [&] { return win32Text(pathOfEntry(listed)); }))
+            total += regularFileSize(listed, entry.followed, location);
+         return true;
+      },
+      [&](const Error& leftOut) { log::logError(leftOut, location); },
+      location);
    if (error)
       log::logError(error);
    return total;

@@ -233,11 +233,20 @@ void Logger::writeMessage(LogLevel level,
       DestinationWriteScope writing;
       DispatchedLine dispatched;
       for (const auto& entry : *destinations)
-         entry.second->writeLog(level, line);
+      {
+         // A destination that fails (a full disk) takes the line from no other.
+         try
+         {
+            entry.second->writeLog(level, line);
+         }
+         catch (...)
+         {
+         }
+      }
    }
    catch (...)
    {
-      // Logging never fails its caller; the destinations after a failing one get nothing.
+      // Logging never fails its caller.
    }
 }
 
@@ -258,13 +267,6 @@ void addLogDestination(const std::shared_ptr<ILogDestination>& destination)
 void addLogDestination(const std::shared_ptr<ILogDestination>& destination, const std::string& section)
 {
    logger().addDestination(destination, section);
-}
-
-std::string cleanDelimiters(const std::string& text)
-{
-   std::string cleaned = text;
-   std::replace(cleaned.begin(), cleaned.end(), ';', ' ');
-   return cleaned;
 }
 
 std::string formatErrorLogEntry(const Error& error)

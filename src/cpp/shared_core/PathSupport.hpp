@@ -1,13 +1,16 @@
 // PathSupport.hpp: what the path type's sources share, kept out of the public header:
-// the value's block, the text conversions and the error helpers.
+// the value's block, the text conversions, the error helpers and one look at an entry.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include <boost/filesystem/directory.hpp>
+#include <boost/filesystem/file_status.hpp>
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -15,6 +18,7 @@
 
 #include <shared_core/Error.hpp>
 #include <shared_core/FilePath.hpp>
+#include <shared_core/FilePathBoost.hpp>
 
 namespace velorin::core {
 namespace detail {
@@ -66,25 +70,72 @@ std::string toGenericUtf8(std::wstring_view wide);
 // What the file system is handed: the entry Windows would act on, never the inside
 // of a folder or link that a trailing separator or final "." leads into.
 std::wstring win32Text(const FilePath& path);
-// The generic form, through the layer. A path the system cannot name reaches nothing:
-// Boost sees the empty path, never the entry whose name is the replacement character.
-boost::filesystem::path fsPath(const FilePath& path);
 
 // ----- Errors (FilePathErrors.cpp) ----------------------------------------------
 
 Error lastSystemError(const ErrorLocation& location);
-// An error from the path library carries the Win32 number of its operating-system code.
-Error filesystemError(const boost::system::error_code& ec,
-                      const ErrorLocation& location,
-                      DWORD (*toWin32)(int) = platform::win32ErrorFromNative);
-// As above, numbered as a call on the path would number it, with "path".
-Error filesystemError(const boost::system::error_code& ec,
-                      const FilePath& path,
-                      const ErrorLocation& location,
-                      DWORD (*toWin32)(int, const std::string&) = platform::win32ErrorFromNativeForPath);
 Error systemErrorWithPath(int code, const std::string& path, const ErrorLocation& location);
 // A system error that stands for the portable condition.
 bool isEquivalent(const Error& error, boost::system::errc::errc_t condition);
+
+// ----- One look at an entry (FilePathQueries.cpp) -------------------------------
+
+// What one look at an entry tells: its own status, and its status with links followed
+// (file_not_found for a missing entry and for a link that leads nowhere). A member
+// that needs an entry's kind more than once takes it from here, so that it asks the
+// file system once and cannot act on two different answers.
+struct EntryStatus
+{
+   boost::filesystem::file_status own;
+   boost::filesystem::file_status followed;
+
+   bool exists() const { return boost::filesystem::exists(followed); }
+   // A link or a junction, or another reparse point: what it leads to is looked at too.
+   bool isReparsePoint() const
+   {
+      return own.type() == boost::filesystem::symlink_file || own.type() == boost::filesystem::reparse_file;
+   }
+};
+
+// Looks at the entry of a path (entry: its fsPath) itself, and through it only when it
+// is a reparse point; a missing entry is no failure. A look that fails is logged as
+// exists logs it, at the member's location with permission denied silent, and gives
+// false.
+bool lookAt(const FilePath& path, const boost::filesystem::path& entry, EntryStatus& status, const ErrorLocation& location);
+// The same for a listed entry, from what the listing already knows of it.
+bool lookAt(const boost::filesystem::directory_entry& entry, EntryStatus& status, const ErrorLocation& location);
+// The status with links followed alone, for a member that needs no more.
+bool lookThrough(const FilePath& path,
+                 const boost::filesystem::path& entry,
+                 boost::filesystem::file_status& status,
+                 const ErrorLocation& location);
+
+// A junction to a folder, by the attributes of the entry itself.
+bool isJunctionAttributes(DWORD attributes);
+// A folder, or a reparse point whose own attributes make it a junction to one; the
+// entry's Win32 text is made, and asked about, only then.
+template <typename Win32Text>
+bool isFolder(const EntryStatus& status, Win32Text win32TextOfEntry)
+{
+   if (!status.exists())
+      return false;
+   if (boost::filesystem::is_directory(status.followed))
+      return true;
+   return status.isReparsePoint() && isJunctionAttributes(::GetFileAttributesW(win32TextOfEntry().c_str()));
+}
+
+// The size of a regular file, 0 for every other kind. A size that cannot be read is
+// logged without a logging location, but for error 50 (Windows' answer for a folder).
+std::uint64_t regularFileSize(const FilePath& path,
+                              const boost::filesystem::path& entry,
+                              const boost::filesystem::file_status& followed,
+                              const ErrorLocation& location);
+std::uint64_t regularFileSize(const boost::filesystem::directory_entry& entry,
+                              const boost::filesystem::file_status& followed,
+                              const ErrorLocation& location);
+
+// The path of a listed entry.
+FilePath pathOfEntry(const boost::filesystem::directory_entry& entry);
 
 // ----- The value's block --------------------------------------------------------
 

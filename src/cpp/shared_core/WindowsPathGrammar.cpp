@@ -3,6 +3,7 @@
 #include "WindowsPathGrammar.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace velorin::core::windows_path {
@@ -28,38 +29,7 @@ bool isDotOrDotDot(std::basic_string_view<Unit> name)
 template <typename Unit>
 RootParts splitRootOf(std::basic_string_view<Unit> path)
 {
-   RootParts root;
-   const std::size_t size = path.size();
-   if (size == 0)
-      return root;
-
-   if (size >= 2 && isSeparator(path[0]) && isSeparator(path[1]) && (size == 2 || !isSeparator(path[2])))
-   {
-      // Exactly two leading separators: a network name up to the next separator.
-      std::size_t end = 2;
-      while (end < size && !isSeparator(path[end]))
-         ++end;
-      root.nameSize = end;
-   }
-   else if (!isSeparator(path[0]))
-   {
-      // A first name ending in ':' is a root name, as a drive is.
-      std::size_t end = 0;
-      while (end < size && path[end] != Unit(':') && !isSeparator(path[end]))
-         ++end;
-      if (end < size && path[end] == Unit(':'))
-         root.nameSize = end + 1;
-   }
-
-   std::size_t position = root.nameSize;
-   if (position < size && isSeparator(path[position]))
-   {
-      root.hasDirectory = true;
-      while (position < size && isSeparator(path[position]))
-         ++position;
-   }
-   root.relativeStart = position;
-   return root;
+   return platform::readWin32PathRoot(path);
 }
 
 template <typename Unit>
@@ -157,6 +127,40 @@ std::vector<std::wstring_view> elementsOf(std::wstring_view path)
    while (cursor.next(element))
       elements.push_back(element);
    return elements;
+}
+
+// Letters compare without case; spelled holds upper-case ASCII.
+bool equalsIgnoringAsciiCase(std::wstring_view name, std::string_view spelled)
+{
+   if (name.size() != spelled.size())
+      return false;
+   for (std::size_t i = 0; i < name.size(); ++i)
+   {
+      const wchar_t unit = name[i] >= L'a' && name[i] <= L'z' ? name[i] - (L'a' - L'A') : name[i];
+      if (unit != static_cast<wchar_t>(spelled[i]))
+         return false;
+   }
+   return true;
+}
+
+// Windows opens a device for these names in any folder, whatever follows their first
+// dot and with spaces before it ("nul.txt", "CON .log"); COM and LPT also take the
+// superscript digits.
+bool isDeviceName(std::wstring_view name)
+{
+   std::wstring_view device = name.substr(0, name.find(L'.'));
+   while (!device.empty() && device.back() == L' ')
+      device.remove_suffix(1);
+   for (const std::string_view fixed : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+   {
+      if (equalsIgnoringAsciiCase(device, fixed))
+         return true;
+   }
+   if (device.size() != 4 || !(equalsIgnoringAsciiCase(device.substr(0, 3), "COM") ||
+                               equalsIgnoringAsciiCase(device.substr(0, 3), "LPT")))
+      return false;
+   const wchar_t digit = device[3];
+   return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
 }
 
 } // namespace
@@ -324,7 +328,13 @@ bool isWithin(std::wstring_view path, std::wstring_view scope)
    std::wstring_view scopeElement;
    while (true)
    {
-      if (!scopeCursor.next(scopeElement) || scopeElement == kDot)
+      if (!scopeCursor.next(scopeElement))
+         return true;
+      // The final "." of a trailing separator is the folder itself; a "." that leads a
+      // relative scope is a name to match like any other.
+      ElementCursor rest = scopeCursor;
+      std::wstring_view following;
+      if (scopeElement == kDot && !rest.next(following))
          return true;
       if (!pathCursor.next(pathElement) || !sameElement(pathElement, scopeElement))
          return false;
@@ -337,7 +347,9 @@ std::wstring lexicallyNormal(std::wstring_view path)
       return std::wstring();
 
    const RootParts root = splitRoot(path);
-   const std::size_t rootElements = (root.nameSize > 0 ? 1 : 0) + (root.hasDirectory ? 1 : 0);
+   // The root's elements, the share included, stay whatever they hold.
+   const std::size_t floorElements =
+      (root.nameSize > 0 ? 1 : 0) + (root.hasDirectory ? 1 : 0) + (root.hasShare() ? 1 : 0);
    const std::vector<std::wstring_view> elements = elementsOf(path);
 
    std::vector<std::wstring_view> kept;
@@ -345,13 +357,24 @@ std::wstring lexicallyNormal(std::wstring_view path)
    for (std::size_t i = 0; i < elements.size(); ++i)
    {
       const std::wstring_view element = elements[i];
+      if (i < floorElements)
+      {
+         kept.push_back(element);
+         continue;
+      }
       if (element == kDot && i != 0 && i + 1 != elements.size())
          continue;
-      // ".." takes away the name before it; never a root, ".", or another "..".
-      if (element == kDotDot && kept.size() > rootElements && kept.back() != kDot && kept.back() != kDotDot)
+      if (element == kDotDot)
       {
-         kept.pop_back();
-         continue;
+         // ".." takes away the name before it; never ".", another "..", or the root,
+         // above which it is nothing when the path is rooted.
+         if (kept.size() > floorElements && kept.back() != kDot && kept.back() != kDotDot)
+         {
+            kept.pop_back();
+            continue;
+         }
+         if (kept.size() == floorElements && root.hasDirectory)
+            continue;
       }
       kept.push_back(element);
    }
@@ -418,6 +441,24 @@ std::wstring_view parentPath(std::wstring_view path)
 std::string_view parentPath(std::string_view path)
 {
    return parentPathOf(path);
+}
+
+bool readsAsAnotherEntry(std::wstring_view path)
+{
+   const std::wstring_view names = path.substr(splitRoot(path).relativeStart);
+   if (names.find(L':') != std::wstring_view::npos)
+      return true;
+   for (std::size_t start = 0; start < names.size();)
+   {
+      std::size_t end = start;
+      while (end < names.size() && !isSeparator(names[end]))
+         ++end;
+      const std::wstring_view name = names.substr(start, end - start);
+      if (!name.empty() && !isDotOrDotDot(name) && (name.back() == L' ' || name.back() == L'.' || isDeviceName(name)))
+         return true;
+      start = end + 1;
+   }
+   return false;
 }
 
 RootParts splitRoot(std::wstring_view path)

@@ -6,7 +6,9 @@
 //     name (//server, \\server);
 //   - a root directory is the separator run after the root name (or at the start);
 //   - then names between separator runs, and a trailing separator after a name
-//     counts as a final "." element.
+//     counts as a final "." element;
+//   - ".." never climbs above a root directory, nor above the share that follows a
+//     network name (platform/Win32PathRoot.hpp, which the file system's text follows too).
 // Elements compare as plain UTF-16 strings, but for the separators of a network name;
 // the root directory always compares as "/".
 // Results built here use '/' as their separator.
@@ -16,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include <platform/Win32PathRoot.hpp>
+
 namespace velorin::core::windows_path {
 
 inline bool isSeparator(wchar_t c)
@@ -23,12 +27,7 @@ inline bool isSeparator(wchar_t c)
    return c == L'/' || c == L'\\';
 }
 
-struct RootParts
-{
-   std::size_t nameSize = 0;          // the root name is path[0, nameSize)
-   bool hasDirectory = false;
-   std::size_t relativeStart = 0;     // where the names after the root begin
-};
+using RootParts = platform::Win32PathRoot;
 
 RootParts splitRoot(std::wstring_view path);
 // The readings of a root and of a path's end also take plain ASCII text held as bytes.
@@ -90,6 +89,14 @@ std::wstring complete(std::wstring_view path, std::wstring_view base);
 void append(std::wstring& path, std::wstring_view element);
 
 // path inside scope (or equal to it), lexically; everything is inside an empty scope.
+// Relative texts compare as they stand: completing them first is the caller's part.
 bool isWithin(std::wstring_view path, std::wstring_view scope);
+
+// Whether Windows reads the names after the root as another entry than they spell: a
+// device in any folder (CON, nul.txt, "COM1 .log", LPT followed by a superscript
+// digit), a stream of a file (a ':' after the root), or a name whose ending spaces and
+// dots it drops, so that "a.txt." and "a.txt " are a.txt. "." and ".." are read as
+// steps, not names.
+bool readsAsAnotherEntry(std::wstring_view path);
 
 } // namespace velorin::core::windows_path

@@ -1,5 +1,6 @@
 // FileSerializerTest.cpp: key/value and line-list files, whole-text and windowed
-// reads, writes and byte-order marks, checked byte for byte on real files.
+// reads, writes and byte-order marks, checked byte for byte on real files, and what a
+// file written whole again keeps of the old one.
 #include <core/FileSerializer.hpp>
 
 #include <algorithm>
@@ -11,17 +12,24 @@
 #include <thread>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <core/Settings.hpp>
+#include <core/system/System.hpp>
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
+#include <AccessList.hpp>
 #include <CapturingLogDestination.hpp>
 #include <ScratchFolder.hpp>
 #include <UnderWine.hpp>
+#include <UnprivilegedUser.hpp>
 #include <support/TestPlatform.hpp>
 
 namespace velorin::core {
@@ -596,13 +604,13 @@ TEST_F(FileSerializerTest, AFailedWriteLeavesTheOldContentsAndNoOtherFile)
    EXPECT_EQ("old", bytesOf(path));
    EXPECT_EQ(std::vector<std::string>{"file.txt"}, names());
 
-   if (!platform::standInsPresent()) // the failed move is armed in the stand-ins
+   if (!platform::standInsPresent()) // the failed replacement is armed in the stand-ins
       return;
    for (const ReplacingWriter& writer : replacingWriters())
    {
       const FilePath path = fileWith("file.txt", "old");
       // The new contents are written in full, then cannot take the old ones' place.
-      platform::failNext("MoveFileExW", ERROR_DISK_FULL);
+      platform::failNext("ReplaceFileW", ERROR_DISK_FULL);
       EXPECT_EQ(static_cast<int>(ERROR_DISK_FULL), writer.write(path).getCode()) << writer.name;
       EXPECT_EQ("old", bytesOf(path)) << writer.name;
       EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << writer.name;
@@ -691,6 +699,137 @@ TEST_F(FileSerializerTest, StripByteOrderMark)
       EXPECT_EQ(c.stripped, stripByteOrderMark(&text)) << c.rest;
       EXPECT_EQ(c.rest, text);
    }
+}
+
+// ----- What a replaced file keeps ----------------------------------------------
+
+// Settings log their write's failure; it comes back here as an error holding the line.
+Error setSetting(const FilePath& path)
+{
+   Settings settings;
+   Error error = settings.initialize(path);
+   if (error)
+      return error;
+   const auto log = testing::captureLog();
+   settings.set("k", "new");
+   return log->lines().empty() ? Success() : unknownError(log->lines().front(), ERROR_LOCATION);
+}
+
+// The replacing writers, and the settings, which write through one of them.
+std::vector<ReplacingWriter> rewriters()
+{
+   std::vector<ReplacingWriter> writers = replacingWriters();
+   writers.push_back({"settings", setSetting, "k=\"new\"\n"});
+   return writers;
+}
+
+TEST_F(FileSerializerTest, AHiddenFileStaysHidden)
+{
+   for (const ReplacingWriter& rewriter : rewriters())
+   {
+      const FilePath path = fileWith(rewriter.name + ".txt", "old");
+      ASSERT_FALSE(system::makeFileHidden(path)) << rewriter.name;
+
+      const Error error = rewriter.write(path);
+      EXPECT_FALSE(error) << rewriter.name << ": " << error.asString();
+      EXPECT_EQ(rewriter.written, bytesOf(path)) << rewriter.name;
+      EXPECT_TRUE(system::hasHiddenAttribute(path)) << rewriter.name;
+   }
+   EXPECT_EQ(rewriters().size(), names().size()) << "nothing is left beside the files";
+}
+
+// A read-only file refuses to be written, as Windows refuses to open it for writing,
+// and stays as it was.
+TEST_F(FileSerializerTest, AReadOnlyFileIsNotWritten)
+{
+   for (const ReplacingWriter& rewriter : rewriters())
+   {
+      const FilePath path = fileWith(rewriter.name + ".txt", "old");
+      ASSERT_TRUE(::SetFileAttributesW(path.getAbsolutePathW().c_str(), FILE_ATTRIBUTE_READONLY)) << rewriter.name;
+
+      const Error error = rewriter.write(path);
+      EXPECT_TRUE(error.getCode() == static_cast<int>(ERROR_ACCESS_DENIED) ||
+                  error.getMessage().find("error 5 ") != std::string::npos)
+         << rewriter.name << ": " << error.asString();
+      EXPECT_EQ("old", bytesOf(path)) << rewriter.name;
+      EXPECT_NE(0u, ::GetFileAttributesW(path.getAbsolutePathW().c_str()) & FILE_ATTRIBUTE_READONLY) << rewriter.name;
+   }
+   EXPECT_EQ(rewriters().size(), names().size()) << "nothing is left beside the files";
+   for (const ReplacingWriter& rewriter : rewriters())
+   {
+      const std::wstring path = (folder_ / (rewriter.name + ".txt")).wstring();
+      ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+   }
+}
+
+// Root rewriting another user's file gives the new file to that user, with its mode, so
+// that its owner can still read and write it.
+TEST_F(FileSerializerTest, ARewrittenFileKeepsItsOwnerAndMode)
+{
+#ifdef _WIN32
+   GTEST_SKIP() << "owners and permission bits are POSIX; Windows keeps the access list";
+#else
+   if (::geteuid() != 0)
+      GTEST_SKIP() << "only root writes a file that another user owns and others cannot read";
+   for (const ReplacingWriter& rewriter : rewriters())
+   {
+      const FilePath path = fileWith(rewriter.name + ".txt", "old");
+      ASSERT_EQ(0, ::chown(path.getAbsolutePath().c_str(), testing::kNobody, testing::kNobody));
+      ASSERT_EQ(0, ::chmod(path.getAbsolutePath().c_str(), 0640));
+
+      const Error error = rewriter.write(path);
+      ASSERT_FALSE(error) << rewriter.name << ": " << error.asString();
+      struct stat status;
+      ASSERT_EQ(0, ::stat(path.getAbsolutePath().c_str(), &status));
+      EXPECT_EQ(testing::kNobody, status.st_uid) << rewriter.name;
+      EXPECT_EQ(testing::kNobody, status.st_gid) << rewriter.name;
+      EXPECT_EQ(0640u, status.st_mode & 07777) << rewriter.name;
+      testing::asNobody([&] {
+         EXPECT_EQ(rewriter.written, bytesOf(path)) << rewriter.name;
+         EXPECT_TRUE(std::ofstream(path.getAbsolutePath(), std::ios::app)) << rewriter.name;
+      });
+   }
+#endif
+}
+
+// A file given a list of its own keeps it, rather than taking the folder's rules.
+TEST_F(FileSerializerTest, ARewrittenFileKeepsItsAccessList)
+{
+#ifndef _WIN32
+   GTEST_SKIP() << "access lists are Windows'; elsewhere the owner and mode are kept";
+#else
+   SKIP_UNDER_WINE("ReplaceFileW gives the new file the folder's rules, not the replaced file's");
+   for (const ReplacingWriter& rewriter : rewriters())
+   {
+      const FilePath path = fileWith(rewriter.name + ".txt", "old");
+      ASSERT_TRUE(testing::setUserOnlyAccessList(path.getAbsolutePathW())) << rewriter.name;
+
+      const Error error = rewriter.write(path);
+      ASSERT_FALSE(error) << rewriter.name << ": " << error.asString();
+      const testing::AccessList list = testing::accessListOf(path.getAbsolutePathW());
+      EXPECT_TRUE(list.isProtected) << rewriter.name;
+      for (const std::wstring& others : testing::othersSids())
+         EXPECT_FALSE(list.allows(others)) << rewriter.name;
+   }
+#endif
+}
+
+// When Windows moved the old file away and the new one could not follow, the new
+// contents still take the file's name.
+TEST_F(FileSerializerTest, NewContentsThatCouldNotFollowStillArrive)
+{
+#ifdef _WIN32
+   GTEST_SKIP() << "the failed replacement is armed in the Linux stand-ins";
+#else
+   for (const DWORD failure : {ERROR_UNABLE_TO_MOVE_REPLACEMENT, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2})
+   {
+      const FilePath path = fileWith("file.txt", "old");
+      platform::failNext("ReplaceFileW", failure);
+      EXPECT_FALSE(writeStringToFile(path, "new")) << failure;
+      EXPECT_EQ("new", bytesOf(path)) << failure;
+      EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << failure;
+   }
+#endif
 }
 
 } // namespace

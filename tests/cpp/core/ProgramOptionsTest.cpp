@@ -453,6 +453,36 @@ TEST_F(ProgramOptionsTest, ErrorsGoToATerminalOrElseToTheLog)
       GTEST_SKIP() << "no pseudo-terminal (/dev/pts) to point standard error at: only the cases without one ran";
 }
 
+TEST_F(ProgramOptionsTest, WarningsGoToATerminalOrElseToTheLog)
+{
+   const bool terminals = RedirectedStderr::terminalsAvailable();
+   for (const bool terminal : {false, true})
+   {
+      if (terminal && !terminals)
+         continue;
+      const auto log = testing::captureLog();
+      RedirectedStderr redirected(terminal);
+      reportWarnings("the cache is cold", ERROR_LOCATION);
+      const std::string written = redirected.take();
+      const std::vector<std::string> lines = log->lines();
+      if (terminal)
+      {
+         EXPECT_EQ("WARNINGS: the cache is cold\n", written);
+         EXPECT_TRUE(lines.empty());
+      }
+      else
+      {
+         EXPECT_EQ("", written);
+         ASSERT_EQ(1u, lines.size());
+         EXPECT_EQ("WARNING the cache is cold", messageOf(lines[0]));
+         EXPECT_NE(std::string::npos, lines[0].find("; LOGGED FROM: ")) << lines[0];
+      }
+   }
+   // Windows has no pseudo-terminal to give a program: the terminal's case is Linux's.
+   if (!terminals && RedirectedStderr::systemHasTerminals())
+      GTEST_SKIP() << "no pseudo-terminal (/dev/pts) to point standard error at: only the log was checked";
+}
+
 TEST_F(ProgramOptionsTest, NothingIsReadWithoutArgumentsOrAFile)
 {
    OptionsDescription options("program", "");

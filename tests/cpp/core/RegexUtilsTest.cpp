@@ -70,12 +70,13 @@ TEST(RegexUtilsTest, WildcardPatternToRegexText)
       const char* wildcard;
       const char* expression;
    } cases[] = {
-      {"*.txt", "\\Q\\E.*\\Q.txt\\E"},
-      {"a**b", "\\Qa\\E.*\\Qb\\E"},
+      {"*.txt", "\\Q\\E(*COMMIT)[\\s\\S]*\\Q.txt\\E"},
+      {"a**b", "\\Qa\\E(*COMMIT)[\\s\\S]*\\Qb\\E"},
+      {"a*b*c*d", "\\Qa\\E(*COMMIT)(?>[\\s\\S]*?\\Qb\\E)(?>[\\s\\S]*?\\Qc\\E)[\\s\\S]*\\Qd\\E"},
       {"file.txt", "\\Qfile.txt\\E"},
       {"", "\\Q\\E"},
-      {"*", "\\Q\\E.*\\Q\\E"},
-      {"a*", "\\Qa\\E.*\\Q\\E"},
+      {"*", "\\Q\\E(*COMMIT)[\\s\\S]*\\Q\\E"},
+      {"a*", "\\Qa\\E(*COMMIT)[\\s\\S]*\\Q\\E"},
       // A "\E" of the text closes the quote, is matched escaped, and the quote reopens.
       {"a\\Eb", "\\Qa\\E\\\\E\\Qb\\E"},
    };
@@ -115,6 +116,98 @@ TEST(RegexUtilsTest, WildcardMatchesItsTextLiterally)
       EXPECT_EQ(c.matches, boost::regex_match(std::string(c.text), expression))
          << c.wildcard << " against " << c.text;
    }
+}
+
+std::string filteredByWildcard(const std::string& wildcard,
+                               const std::string& text,
+                               boost::match_flag_type flags = boost::match_default)
+{
+   std::string out;
+   const Error error = filterString(text, regex_filter(wildcardPatternToRegex(wildcard), "[$&]", flags), &out);
+   EXPECT_FALSE(error) << wildcard << ": " << error.asString();
+   return out;
+}
+
+// Each match of a wildcard is bracketed. A match starts at the leftmost first piece
+// that the other pieces can follow in order and ends after the last place of the
+// last piece; without an asterisk every occurrence is one.
+TEST(RegexUtilsTest, WildcardFiltersMatchWhatTheirPiecesSay)
+{
+   const struct
+   {
+      const char* wildcard;
+      std::string text;
+      std::string filtered;
+   } cases[] = {
+      {"ab", "xabyabab", "x[ab]y[ab][ab]"},
+      {"aa", "aaa", "[aa]a"},
+      {"*.txt", "a.txt b.txt c", "[a.txt b.txt] c"},
+      {"a*b", "xaxbxbx", "x[axbxb]x"},
+      {"a*b", "xbxa", "xbxa"},
+      {"a*b", "ab", "[ab]"},
+      {"a*a", "a", "a"},
+      {"a*a", "aa", "[aa]"},
+      {"a*a*a", "aaba", "[aaba]"},
+      {"ab*ba", "aba", "aba"}, // the pieces may not share a character
+      {"ab*ba", "abba", "[abba]"},
+      {"x*ab*b", "xab", "xab"},
+      {"x*ab*b", "xabb", "[xabb]"},
+      {"a*b*c", "a-c-b-c-b", "[a-c-b-c]-b"},
+      {"a*b*c", "cba", "cba"},
+      {"a*", "xay", "x[ay]"},
+      {"*a", "xaya", "[xaya]"},
+      {"*", "xy", "[xy][]"},
+      {"**", "xy", "[xy][]"},
+      {"a*b", "a\nb\r\nb", "[a\nb\r\nb]"},
+      {"a*b", std::string("a\0b", 3), std::string("[a\0b]", 5)},
+      {"A*b", "ab Ab", "ab [Ab]"}, // case counts
+      {"(*)", "x(y)z", "x[(y)]z"},
+      {"\\E*\\Q", "a\\Eb\\Qc", "a[\\Eb\\Q]c"},
+      {"a*b", "", ""},
+   };
+   for (const auto& c : cases)
+      EXPECT_EQ(c.filtered, filteredByWildcard(c.wildcard, c.text)) << c.wildcard << " in " << c.text;
+
+   // The asterisk stands for line breaks too when the host's flags keep '.' off them.
+   EXPECT_EQ("[a\nb]", filteredByWildcard("a*b", "a\nb", boost::match_not_dot_newline));
+   EXPECT_EQ(std::string("[a\0b]", 5), filteredByWildcard("a*b", std::string("a\0b", 3), boost::match_not_dot_null));
+}
+
+// Texts of 100 KB against wildcards of many asterisks: the results are whole, where
+// ".*" between the pieces exceeded the engine's bounds (an error, or false and a
+// warning) or took minutes.
+TEST(RegexUtilsTest, WildcardsOnLargeTextsGiveWholeResults)
+{
+   constexpr std::size_t kSize = 100000;
+   const std::string as(kSize, 'a');
+   std::string abs;
+   while (abs.size() < kSize)
+      abs += "ab";
+   const std::string needle = std::string(kSize / 2, 'x') + "needle" + std::string(kSize / 2, 'y') + "tail";
+
+   const struct
+   {
+      const char* wildcard;
+      std::string text;
+      std::string filtered;
+   } cases[] = {
+      {"a*b", as, as},
+      {"*a*a*a*a*a*a*a*a*b", as, as},
+      {"a*a*a*a*a*a*a*a*c", abs, abs},
+      {"b*a*b*a*b*a*b*a*b", abs, "a[" + abs.substr(1) + "]"},
+      {"*a*a*a*a*a*a*a*a*", abs, "[" + abs + "]"},
+      {"need*le*ta*", needle, std::string(kSize / 2, 'x') + "[" + needle.substr(kSize / 2) + "]"},
+   };
+   for (const auto& c : cases)
+      EXPECT_TRUE(c.filtered == filteredByWildcard(c.wildcard, c.text)) << c.wildcard; // no 100 KB diff
+
+   const auto log = testing::captureLog();
+   boost::smatch results;
+   EXPECT_TRUE(match(as + "b", results, wildcardPatternToRegex("a*a*a*a*a*a*b")));
+   EXPECT_FALSE(match(as, results, wildcardPatternToRegex("a*a*a*a*a*a*b")));
+   EXPECT_TRUE(search(abs + "c", results, wildcardPatternToRegex("b*b*b*b*b*c")));
+   EXPECT_FALSE(search(abs, results, wildcardPatternToRegex("b*b*b*b*b*c")));
+   EXPECT_TRUE(log->lines().empty()); // no engine exception was reported
 }
 
 TEST(RegexUtilsTest, RegexForWildcardNeedsAnAsterisk)

@@ -43,7 +43,8 @@ protected:
    }
 
    // How often the file was written anew while the action ran, as the system reports
-   // it: each write of the settings moves a fresh file into place once.
+   // it: each write of the settings puts a fresh file into place once, moved there the
+   // first time and replacing the old file after that.
    template <typename Action>
    long writesDuring(Action action) const
    {
@@ -301,13 +302,13 @@ TEST_F(SettingsTest, ANameTheFileCannotHoldIsRefusedAndChangesNothing)
 
 TEST_F(SettingsTest, AFailedWriteIsLoggedAndKeepsTheValues)
 {
-   SKIP_WITHOUT_STAND_INS("the failed move is armed in MoveFileExW");
+   SKIP_WITHOUT_STAND_INS("the failed replacement is armed in ReplaceFileW");
    const FilePath path = fileWith("a=\"old\"\n");
    Settings settings;
    ASSERT_FALSE(settings.initialize(path));
    {
       const auto log = testing::captureLog();
-      platform::failNext("MoveFileExW", ERROR_DISK_FULL);
+      platform::failNext("ReplaceFileW", ERROR_DISK_FULL);
       settings.set("a", "new");
       const std::vector<std::string> lines = log->lines();
       ASSERT_EQ(1u, lines.size());

@@ -51,6 +51,9 @@ TEST(LeftoverHooksListenerTest, ATestEndingWithHooksLeftFailsOnceForEach)
        [] { failNextAfter("MoveFileExW", 2, ERROR_DISK_FULL); },
        {"The test ended while a failure of MoveFileExW with error 112 after 2 more succeeding calls is still armed" +
         kAdvice}},
+      {"an exception from the next call",
+       [] { throwFromNext("CreateFileW", [] { throw 1; }); },
+       {"The test ended while an exception from CreateFileW is still armed" + kAdvice}},
       {"calls recorded",
        [] {
           startRecordingCalls();

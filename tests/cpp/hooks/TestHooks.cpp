@@ -3,6 +3,7 @@
 #include <platform/TestHooks.hpp>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -21,25 +22,42 @@ struct Armed
 
 std::mutex s_mutex;
 std::map<std::string, Armed> s_armed;
+std::map<std::string, std::function<void()>> s_throwers;
 std::vector<std::string> s_recorded;
 // Lets the hook skip the mutex on every call made while nothing is armed or recorded.
 std::atomic<bool> s_anyArmed{false};
 std::atomic<bool> s_recording{false};
 
 std::mutex s_settingsMutex;
-std::map<std::string, std::string> s_settings;
 std::vector<std::uint32_t> s_clipboardFormats;
 
-// The hook the stand-ins ask: records the call, and fails it, consuming the failure,
-// when one is armed.
-bool failIfArmed(const char* function)
+// Never destroyed: a host's static objects may ask the stand-ins after main has returned.
+std::map<std::string, std::string>& settings()
 {
-   if (!s_anyArmed.load(std::memory_order_acquire) && !s_recording.load(std::memory_order_acquire))
-      return false;
+   static auto& settings = *new std::map<std::string, std::string>;
+   return settings;
+}
 
+bool anyArmed()
+{
+   return !s_armed.empty() || !s_throwers.empty();
+}
+
+// Under the mutex: records the call, and fails it, consuming the failure, when one is
+// armed; an armed thrower is handed out to run once the mutex is released.
+bool consumeArmed(const char* function, std::function<void()>* pThrower)
+{
    std::lock_guard<std::mutex> lock(s_mutex);
    if (s_recording)
       s_recorded.emplace_back(function);
+   const auto thrower = s_throwers.find(function);
+   if (thrower != s_throwers.end())
+   {
+      *pThrower = std::move(thrower->second);
+      s_throwers.erase(thrower);
+      s_anyArmed = anyArmed();
+      return false;
+   }
    auto it = s_armed.find(function);
    if (it == s_armed.end())
       return false;
@@ -50,15 +68,28 @@ bool failIfArmed(const char* function)
    }
    SetLastError(it->second.errorCode);
    s_armed.erase(it);
-   s_anyArmed = !s_armed.empty();
+   s_anyArmed = anyArmed();
    return true;
+}
+
+// The hook the stand-ins ask.
+bool failIfArmed(const char* function)
+{
+   if (!s_anyArmed.load(std::memory_order_acquire) && !s_recording.load(std::memory_order_acquire))
+      return false;
+
+   std::function<void()> thrower;
+   const bool failed = consumeArmed(function, &thrower);
+   if (thrower)
+      thrower();
+   return failed;
 }
 
 bool settingOfTest(const char* setting, std::string* value)
 {
    std::lock_guard<std::mutex> lock(s_settingsMutex);
-   const auto it = s_settings.find(setting);
-   if (it == s_settings.end())
+   const auto it = settings().find(setting);
+   if (it == settings().end())
       return false;
    *value = it->second;
    return true;
@@ -77,9 +108,9 @@ bool setSetting(const std::string& setting, const std::string& value)
       return false;
    std::lock_guard<std::mutex> lock(s_settingsMutex);
    if (value.empty())
-      s_settings.erase(setting);
+      settings().erase(setting);
    else
-      s_settings[setting] = value;
+      settings()[setting] = value;
    return true;
 }
 
@@ -89,6 +120,7 @@ void clearFailures()
 {
    std::lock_guard<std::mutex> lock(s_mutex);
    s_armed.clear();
+   s_throwers.clear();
    s_anyArmed = false;
 }
 
@@ -124,7 +156,9 @@ bool setAccountHomeFolder(const std::string& folder)
 
 bool setJobRefusesNesting(bool refuses)
 {
-   return standInsPresent() && SetEnvironmentVariableA(kRefusingJobVariable, refuses ? "1" : nullptr);
+   const std::string name = kRefusingJobVariable;
+   return standInsPresent() &&
+          SetEnvironmentVariableW(std::wstring(name.begin(), name.end()).c_str(), refuses ? L"1" : nullptr);
 }
 
 bool setReportedWindowsVersion(std::uint32_t major, std::uint32_t minor, std::uint32_t servicePackMajor)
@@ -165,10 +199,13 @@ std::vector<std::string> takeLeftoverHooks()
          description += " after " + std::to_string(armed.succeedingCalls) + " more succeeding calls";
       leftovers.push_back(description + " is still armed");
    }
+   for (const auto& entry : s_throwers)
+      leftovers.push_back("an exception from " + entry.first + " is still armed");
    if (s_recording)
       leftovers.push_back("platform calls are still being recorded (" + std::to_string(s_recorded.size()) +
                           " so far)");
    s_armed.clear();
+   s_throwers.clear();
    s_anyArmed = false;
    s_recording = false;
    s_recorded.clear();
@@ -182,6 +219,13 @@ std::vector<std::string> takeRecordedCalls()
    std::vector<std::string> recorded;
    recorded.swap(s_recorded);
    return recorded;
+}
+
+void throwFromNext(const std::string& function, std::function<void()> thrower)
+{
+   std::lock_guard<std::mutex> lock(s_mutex);
+   s_throwers[function] = std::move(thrower);
+   s_anyArmed = true;
 }
 
 } // namespace velorin::platform

@@ -60,7 +60,10 @@ TEST(Win32PathMeaningTest, ResolvesParentElementsByTheTextAlone)
       {"/..", "/"},
       {"/a/../../b", "/b"},
       {"C:\\a\\..\\..\\b", "C:\\b"},
-      {"//server/share/../x", "//server/x"},
+      {"//server/share/../x", "//server/share/x"},
+      {"//server/share/../../x", "//server/share/x"},
+      {"C:..", "C:.."},
+      {"C:a/../../b", "C:../b"},
    };
    for (const auto& [path, meaning] : cases)
       EXPECT_EQ(meaning, velorin::platform::win32PathMeaning(std::string_view(path))) << path;

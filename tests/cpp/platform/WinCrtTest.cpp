@@ -1,5 +1,6 @@
 // WinCrtTest.cpp: the C runtime's wctomb in the "C" locale and in others, its low-level
-// file reading with Windows' errno numbers, and its command pipes and terminal tests.
+// file reading with Windows' errno numbers, its command pipes, and the console mode of
+// the handle behind a descriptor.
 #include <platform/Win32Api.hpp>
 
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <locale.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -166,7 +169,60 @@ TEST(WinCrt, TextPipesDeliverLineEndsAsLineFeeds)
       EXPECT_EQ(readAll(pipe), c.expected) << c.mode;
       EXPECT_EQ(::_pclose(pipe), 3) << c.mode;
    }
-   EXPECT_EQ(::_isatty(::_fileno(stdin)) != 0, ::isatty(0) != 0);
+}
+
+// A pseudo-terminal's far end, or nothing where the system has none to give.
+struct PseudoTerminal
+{
+   PseudoTerminal()
+   {
+      controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (controller >= 0 && ::grantpt(controller) == 0 && ::unlockpt(controller) == 0)
+         terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
+   }
+   ~PseudoTerminal()
+   {
+      if (terminal >= 0)
+         ::close(terminal);
+      if (controller >= 0)
+         ::close(controller);
+   }
+   int controller = -1;
+   int terminal = -1;
+};
+
+TEST(WinCrt, OnlyATerminalHasAConsoleMode)
+{
+   const ScratchFolder folder("crt-console-%%%%-%%%%");
+   const int file = ::open((folder / "file").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+   const int device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+   int pipe[2];
+   ASSERT_EQ(::pipe(pipe), 0);
+   for (const int fd : {file, device, pipe[0], pipe[1]})
+   {
+      const std::intptr_t handle = ::_get_osfhandle(fd);
+      ASSERT_NE(handle, -1) << fd;
+      EXPECT_EQ(::_get_osfhandle(fd), handle) << "the same handle every time";
+      DWORD mode = 0xDEAD;
+      EXPECT_FALSE(::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode)) << fd;
+      EXPECT_EQ(::GetLastError(), ERROR_INVALID_HANDLE) << fd;
+   }
+   for (const int fd : {file, device, pipe[0], pipe[1]})
+      ::close(fd);
+
+   DWORD mode = 0;
+   EXPECT_FALSE(::GetConsoleMode(INVALID_HANDLE_VALUE, &mode));
+   EXPECT_EQ(::GetLastError(), ERROR_INVALID_HANDLE);
+   errno = 0;
+   EXPECT_EQ(::_get_osfhandle(file), -1); // closed now
+   EXPECT_EQ(errno, EBADF);
+   EXPECT_EQ(::_get_osfhandle(-2), -1);
+
+   const PseudoTerminal terminal;
+   if (terminal.terminal < 0)
+      GTEST_SKIP() << "the system gives no pseudo-terminal";
+   ASSERT_TRUE(::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(terminal.terminal)), &mode));
+   EXPECT_EQ(mode, 0x3u);
 }
 
 } // namespace

@@ -10,10 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironment.hpp"
+#include "ScratchFolder.hpp"
+
 namespace {
 
 TEST(WinEnvironmentConcurrencyTest, ReadersMeetVariablesAddedAndRemoved)
 {
+   // The folders looked up stand in a scratch folder, not in the machine's /etc/xdg or
+   // the account's home, which a bare machine may lack.
+   const velorin::core::testing::ScopedEnvironment environment;
+   const velorin::core::testing::ScratchFolder folders("environment-race-%%%%-%%%%");
+   ::setenv("XDG_DOCUMENTS_DIR", folders.c_str(), 1);
+   ::setenv("XDG_CONFIG_DIRS", folders.c_str(), 1);
+
    std::atomic<bool> done{false};
    std::thread changer([&] {
       for (int batch = 0; !done && batch < 2000; ++batch)

@@ -171,13 +171,16 @@ TEST_F(WinEnvironmentTest, SettingKeepsTheStoredSpellingAndRefusesBadNames)
    }
 
    ::setenv("VELORIN_TEST_SET", "upper", 1);
-   EXPECT_TRUE(::SetEnvironmentVariableA("velorin_test_set", nullptr));
+   EXPECT_TRUE(::SetEnvironmentVariableW(L"velorin_test_set", nullptr));
    EXPECT_EQ(::getenv("Velorin_Test_Set"), nullptr);
    EXPECT_EQ(::getenv("VELORIN_TEST_SET"), nullptr);
 
-   // The narrow call's text is in the ANSI code page.
-   EXPECT_TRUE(::SetEnvironmentVariableA("VELORIN_TEST_ANSI", "caf\xE9"));
-   EXPECT_STREQ(::getenv("VELORIN_TEST_ANSI"), "caf\xC3\xA9");
+   // Names and values are UTF-16, U+1F600's two units included.
+   const std::wstring name = utf16FromUtf8("VELORIN_TEST_\xC3\xA9\xF0\x9F\x98\x80");
+   EXPECT_TRUE(::SetEnvironmentVariableW(name.c_str(), utf16FromUtf8("caf\xC3\xA9 \xE6\x97\xA5").c_str()));
+   EXPECT_STREQ(::getenv("VELORIN_TEST_\xC3\xA9\xF0\x9F\x98\x80"), "caf\xC3\xA9 \xE6\x97\xA5");
+   EXPECT_TRUE(::SetEnvironmentVariableW(name.c_str(), nullptr));
+   EXPECT_EQ(::getenv("VELORIN_TEST_\xC3\xA9\xF0\x9F\x98\x80"), nullptr);
 
    EXPECT_TRUE(::SetEnvironmentVariableW(L"Path", L"/a;/b"));
    EXPECT_STREQ(::getenv("PATH"), "/a:/b");
@@ -185,16 +188,16 @@ TEST_F(WinEnvironmentTest, SettingKeepsTheStoredSpellingAndRefusesBadNames)
 
 TEST_F(WinEnvironmentTest, ExpansionFollowsTheSizeProtocol)
 {
-   ::setenv("VELORIN_TEST_X", "caf\xC3\xA9", 1);
-   const char* text = "[%VELORIN_TEST_X%]";
-   const DWORD needed = ::ExpandEnvironmentStringsA(text, nullptr, 0);
-   EXPECT_EQ(needed, 7u); // "[café]" in the ANSI code page, and its NUL
-   char small[6] = "#####";
-   EXPECT_EQ(::ExpandEnvironmentStringsA(text, small, sizeof(small)), 7u);
-   EXPECT_STREQ(small, "#####");
-   char exact[7];
-   EXPECT_EQ(::ExpandEnvironmentStringsA(text, exact, sizeof(exact)), 7u);
-   EXPECT_STREQ(exact, "[caf\xE9]");
+   ::setenv("VELORIN_TEST_\xC3\xA9", "caf\xC3\xA9 \xF0\x9F\x98\x80", 1);
+   const std::wstring text = utf16FromUtf8("[%VELORIN_TEST_\xC3\xA9%]");
+   // "[café 😀]" is nine UTF-16 units, and the NUL makes ten.
+   EXPECT_EQ(::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0), 10u);
+   std::vector<wchar_t> small(9, L'#');
+   EXPECT_EQ(::ExpandEnvironmentStringsW(text.c_str(), small.data(), 9), 10u);
+   EXPECT_EQ(small, std::vector<wchar_t>(9, L'#'));
+   std::vector<wchar_t> exact(10, L'#');
+   EXPECT_EQ(::ExpandEnvironmentStringsW(text.c_str(), exact.data(), 10), 10u);
+   EXPECT_EQ(std::wstring(exact.data()), utf16FromUtf8("[caf\xC3\xA9 \xF0\x9F\x98\x80]"));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // WinFileTest.cpp: CreateFileW's share modes (in this process and against another),
-// its errors and creation rules, and the attribute, copy and move calls.
+// its errors and creation rules, the attribute, copy, move, replacement and deletion
+// calls, and the read-only rule they share.
 #include <platform/Win32Api.hpp>
 #include <platform/TestHooks.hpp>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.hpp"
+#include "UnprivilegedUser.hpp"
 #include "support/TestPlatform.hpp"
 
 extern char** environ;
@@ -611,15 +614,19 @@ TEST_F(WinFileTest, FullPathsAreLexicalAndCountUtf16Units)
 
 TEST_F(WinFileTest, LongPathsAreThePathsThemselves)
 {
-   const std::string path = native("file.txt");
-   char buffer[600];
-   EXPECT_EQ(::GetLongPathNameA(path.c_str(), buffer, static_cast<DWORD>(path.size())), path.size() + 1);
-   EXPECT_EQ(::GetLongPathNameA(path.c_str(), buffer, sizeof(buffer)), path.size());
-   EXPECT_EQ(std::string(buffer), path);
+   // U+1F600 is two UTF-16 units: the sizes count units, not bytes or characters.
+   write("\xF0\x9F\x98\x80.txt", "x");
+   const std::wstring path = wide(native("\xF0\x9F\x98\x80.txt"));
+   std::vector<wchar_t> buffer(path.size() + 1, L'#');
+   const DWORD size = static_cast<DWORD>(buffer.size());
+   EXPECT_EQ(::GetLongPathNameW(path.c_str(), buffer.data(), size - 1), path.size() + 1);
+   EXPECT_EQ(buffer[0], L'#');
+   EXPECT_EQ(::GetLongPathNameW(path.c_str(), buffer.data(), size), path.size());
+   EXPECT_EQ(std::wstring(buffer.data()), path);
 
-   EXPECT_EQ(::GetLongPathNameA(native("missing.txt").c_str(), buffer, sizeof(buffer)), 0u);
+   EXPECT_EQ(::GetLongPathNameW(wide(native("missing.txt")).c_str(), buffer.data(), size), 0u);
    EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
-   EXPECT_EQ(::GetLongPathNameA(native("missing/file.txt").c_str(), buffer, sizeof(buffer)), 0u);
+   EXPECT_EQ(::GetLongPathNameW(wide(native("missing/file.txt")).c_str(), buffer.data(), size), 0u);
    EXPECT_EQ(::GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
@@ -653,7 +660,6 @@ TEST_F(WinFileTest, ATrailingSeparatorAfterAFileIsRefused)
       {
          EXPECT_EQ(::GetLastError(), c.attributesError) << c.path;
       }
-      EXPECT_EQ(::GetFileAttributesA(c.path.c_str()), c.attributes) << c.path;
 
       HANDLE handle = ::CreateFileW(wide(c.path).c_str(), kRead.access, kRead.share, nullptr, kRead.disposition, 0,
                                     nullptr);
@@ -681,19 +687,222 @@ TEST_F(WinFileTest, AttributesSetStayWithTheFile)
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_NORMAL);
    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_HIDDEN);
-   EXPECT_EQ(::GetFileAttributesA(native("file.txt").c_str()), FILE_ATTRIBUTE_HIDDEN);
 
    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
    EXPECT_EQ(::GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_NORMAL);
 
-   // The narrow call reads its path in the ANSI code page.
-   write("caf\xC3\xA9.txt", "x");
-   EXPECT_EQ(::GetFileAttributesA((root_.string() + "/caf\xE9.txt").c_str()), FILE_ATTRIBUTE_NORMAL);
+   // Names are UTF-16 text.
+   write("caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x98\x80.txt", "x");
+   const std::wstring named = wide(native("caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x98\x80.txt"));
+   ASSERT_TRUE(::SetFileAttributesW(named.c_str(), FILE_ATTRIBUTE_HIDDEN));
+   EXPECT_EQ(::GetFileAttributesW(named.c_str()), FILE_ATTRIBUTE_HIDDEN);
 
    EXPECT_FALSE(::SetFileAttributesW(wide(native("missing.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
    EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Windows writes, replaces and deletes no read-only entry, whoever asks: the rule holds
+// for root, whom the permissions alone would let through. Reading and renaming the
+// entry itself stay allowed, and once the attribute is gone it goes like any other.
+TEST_F(WinFileTest, ReadOnlyEntriesAreNotWrittenReplacedOrDeleted)
+{
+   const std::wstring file = wide(native("file.txt"));
+   const std::wstring other = wide(native("other.txt"));
+   const std::wstring folder = wide(native("folder"));
+   write("other.txt", "other");
+   boost::filesystem::create_directory(root_ / "folder");
+   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+   ASSERT_TRUE(::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+   ASSERT_EQ(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY, ::GetFileAttributesW(folder.c_str()));
+
+   const auto opens = [&](const Mode& mode) {
+      return [&, mode] {
+         HANDLE handle = open("file.txt", mode);
+         return handle != INVALID_HANDLE_VALUE && ::CloseHandle(handle);
+      };
+   };
+   const std::pair<const char*, std::function<BOOL()>> refused[] = {
+      {"opened to write", opens(kWrite)},
+      {"opened to write as it is", opens({"write existing", GENERIC_WRITE, 0, OPEN_EXISTING})},
+      {"opened to append", opens(kAppend)},
+      {"copied onto", [&] { return ::CopyFileW(other.c_str(), file.c_str(), FALSE); }},
+      {"moved onto", [&] { return ::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING); }},
+      {"replaced", [&] { return ::ReplaceFileW(file.c_str(), other.c_str(), nullptr, 0, nullptr, nullptr); }},
+      {"deleted", [&] { return ::DeleteFileW(file.c_str()); }},
+      {"folder removed", [&] { return ::RemoveDirectoryW(folder.c_str()); }},
+   };
+   for (const auto& c : refused)
+   {
+      ::SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(c.second()) << c.first;
+      EXPECT_EQ(ERROR_ACCESS_DENIED, ::GetLastError()) << c.first;
+      EXPECT_EQ("content", read("file.txt")) << c.first;
+      EXPECT_EQ("other", read("other.txt")) << c.first;
+      EXPECT_TRUE(boost::filesystem::is_directory(root_ / "folder")) << c.first;
+   }
+
+   EXPECT_EQ(ERROR_SUCCESS, openError("file.txt", kRead));
+   const std::wstring renamed = wide(native("renamed.txt"));
+   ASSERT_TRUE(::MoveFileExW(file.c_str(), renamed.c_str(), 0));
+   EXPECT_EQ(FILE_ATTRIBUTE_READONLY, ::GetFileAttributesW(renamed.c_str()));
+
+   ASSERT_TRUE(::SetFileAttributesW(renamed.c_str(), FILE_ATTRIBUTE_NORMAL));
+   EXPECT_TRUE(::DeleteFileW(renamed.c_str()));
+   ASSERT_TRUE(::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY));
+   EXPECT_TRUE(::RemoveDirectoryW(folder.c_str()));
+   EXPECT_FALSE(boost::filesystem::exists(root_ / "renamed.txt"));
+   EXPECT_FALSE(boost::filesystem::exists(root_ / "folder"));
+   EXPECT_EQ("other", read("other.txt"));
+}
+
+// DeleteFileW takes files and links that do not lead to folders; RemoveDirectoryW empty
+// folders and links that do, which Windows keeps as folder entries. A link goes alone.
+TEST_F(WinFileTest, DeleteFileAndRemoveDirectory)
+{
+   boost::filesystem::create_directories(root_ / "full/inner");
+   boost::filesystem::create_directory(root_ / "empty");
+   boost::filesystem::create_directory_symlink(root_ / "full", root_ / "folder-link");
+   boost::filesystem::create_symlink(root_ / "file.txt", root_ / "file-link");
+   boost::filesystem::create_symlink(root_ / "missing", root_ / "dangling");
+
+   struct Case
+   {
+      const char* call;
+      std::string path;
+      DWORD error; // ERROR_SUCCESS: the entry is gone
+   };
+   const Case cases[] = {
+      {"DeleteFileW", "missing", ERROR_FILE_NOT_FOUND},
+      {"DeleteFileW", "missing/x", ERROR_PATH_NOT_FOUND},
+      {"DeleteFileW", "file.txt/", ERROR_INVALID_NAME},
+      {"DeleteFileW", "full", ERROR_ACCESS_DENIED},
+      {"DeleteFileW", "folder-link", ERROR_ACCESS_DENIED},
+      {"RemoveDirectoryW", "missing", ERROR_FILE_NOT_FOUND},
+      {"RemoveDirectoryW", "file.txt", ERROR_DIRECTORY},
+      {"RemoveDirectoryW", "file-link", ERROR_DIRECTORY},
+      {"RemoveDirectoryW", "full", ERROR_DIR_NOT_EMPTY},
+      {"DeleteFileW", "file-link", ERROR_SUCCESS},
+      {"DeleteFileW", "dangling", ERROR_SUCCESS},
+      {"RemoveDirectoryW", "folder-link", ERROR_SUCCESS},
+      {"RemoveDirectoryW", "empty/", ERROR_SUCCESS},
+      {"RemoveDirectoryW", "full/inner", ERROR_SUCCESS},
+      {"DeleteFileW", "file.txt", ERROR_SUCCESS},
+   };
+   for (const Case& c : cases)
+   {
+      const std::wstring path = wide(native(c.path));
+      ::SetLastError(ERROR_INVALID_DATA);
+      const BOOL done = std::string(c.call) == "DeleteFileW" ? ::DeleteFileW(path.c_str())
+                                                             : ::RemoveDirectoryW(path.c_str());
+      EXPECT_EQ(c.error == ERROR_SUCCESS, done != FALSE) << c.call << " " << c.path;
+      EXPECT_EQ(c.error, ::GetLastError()) << c.call << " " << c.path;
+      const std::string entry = c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
+      boost::system::error_code ec;
+      const bool stays = boost::filesystem::symlink_status(native(entry), ec).type() != boost::filesystem::file_not_found;
+      EXPECT_EQ(c.error != ERROR_SUCCESS && c.error != ERROR_FILE_NOT_FOUND && c.error != ERROR_PATH_NOT_FOUND, stays)
+         << c.call << " " << c.path;
+   }
+   EXPECT_TRUE(boost::filesystem::is_directory(root_ / "full")) << "the link went, not its folder";
+}
+
+// The replacement takes the replaced file's name with what the replaced file carried:
+// its owner and group (given away only by root), its permissions and its attributes.
+TEST_F(WinFileTest, ReplaceFileCarriesWhatTheReplacedFileCarried)
+{
+   const std::wstring replaced = wide(native("file.txt"));
+   const std::wstring replacement = wide(native("new.txt"));
+   write("new.txt", "new");
+   ::chmod(native("file.txt").c_str(), 0640);
+   ::chmod(native("new.txt").c_str(), 0606);
+   ASSERT_TRUE(::SetFileAttributesW(replaced.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+   // Root can make it another user's file, whom the replacement must be given to.
+   if (::geteuid() == 0)
+   {
+      ASSERT_EQ(0, ::chown(native("file.txt").c_str(), velorin::core::testing::kNobody, velorin::core::testing::kNobody));
+   }
+   struct stat old;
+   ASSERT_EQ(0, ::stat(native("file.txt").c_str(), &old));
+
+   ASSERT_TRUE(::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr));
+   EXPECT_EQ("new", read("file.txt"));
+   EXPECT_FALSE(boost::filesystem::exists(root_ / "new.txt"));
+   struct stat now;
+   ASSERT_EQ(0, ::stat(native("file.txt").c_str(), &now));
+   EXPECT_EQ(0640u, now.st_mode & 07777);
+   EXPECT_EQ(old.st_uid, now.st_uid);
+   EXPECT_EQ(old.st_gid, now.st_gid);
+   EXPECT_NE(old.st_ino, now.st_ino) << "the replacement's own file took the name";
+   EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, ::GetFileAttributesW(replaced.c_str()));
+}
+
+TEST_F(WinFileTest, ReplaceFileErrors)
+{
+   boost::filesystem::create_directory(root_ / "folder");
+   write("new.txt", "new");
+   struct Case
+   {
+      const char* name;
+      std::string replaced;
+      std::string replacement;
+      DWORD flags;
+      bool backup;
+      DWORD error;
+   };
+   const Case cases[] = {
+      {"missing replaced file", "missing", "new.txt", 0, false, ERROR_FILE_NOT_FOUND},
+      {"missing folder of the replaced file", "missing/x", "new.txt", 0, false, ERROR_PATH_NOT_FOUND},
+      {"missing replacement", "file.txt", "missing", 0, false, ERROR_FILE_NOT_FOUND},
+      {"folder replaced", "folder", "new.txt", 0, false, ERROR_ACCESS_DENIED},
+      {"folder as replacement", "file.txt", "folder", 0, false, ERROR_ACCESS_DENIED},
+      {"file named as a folder", "file.txt/", "new.txt", 0, false, ERROR_INVALID_NAME},
+      {"write-through asked for", "file.txt", "new.txt", 0x1, false, ERROR_INVALID_PARAMETER},
+      {"backup asked for", "file.txt", "new.txt", 0, true, ERROR_INVALID_PARAMETER},
+   };
+   const std::wstring backup = wide(native("backup.txt"));
+   for (const Case& c : cases)
+   {
+      ::SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(::ReplaceFileW(wide(native(c.replaced)).c_str(), wide(native(c.replacement)).c_str(),
+                                  c.backup ? backup.c_str() : nullptr, c.flags, nullptr, nullptr))
+         << c.name;
+      EXPECT_EQ(c.error, ::GetLastError()) << c.name;
+      EXPECT_EQ("content", read("file.txt")) << c.name;
+      EXPECT_EQ("new", read("new.txt")) << c.name;
+   }
+}
+
+// Only root gives a file away: for anyone else the owner cannot be carried, and the
+// call fails with both files as they were, unless merge errors are to be ignored; then
+// the replacement takes the name with what could be carried.
+TEST_F(WinFileTest, ReplaceFileThatCannotCarryTheOwner)
+{
+   if (::geteuid() != 0)
+      GTEST_SKIP() << "a file of another user is made by root only";
+   boost::filesystem::create_directory(root_ / "shared");
+   ASSERT_EQ(0, ::chown(native("shared").c_str(), velorin::core::testing::kNobody, velorin::core::testing::kNobody));
+   write("shared/file.txt", "old");
+   ::chmod(native("shared/file.txt").c_str(), 0664);
+   const std::wstring replaced = wide(native("shared/file.txt"));
+   const std::wstring replacement = wide(native("shared/new.txt"));
+
+   velorin::core::testing::asNobody([&] {
+      write("shared/new.txt", "new");
+      EXPECT_FALSE(::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr));
+      EXPECT_EQ(ERROR_ACCESS_DENIED, ::GetLastError());
+      EXPECT_EQ("old", read("shared/file.txt"));
+      EXPECT_EQ("new", read("shared/new.txt"));
+
+      EXPECT_TRUE(::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                 nullptr, nullptr));
+      EXPECT_EQ("new", read("shared/file.txt"));
+      EXPECT_FALSE(boost::filesystem::exists(root_ / "shared/new.txt"));
+      struct stat now;
+      ASSERT_EQ(0, ::stat(native("shared/file.txt").c_str(), &now));
+      EXPECT_EQ(velorin::core::testing::kNobody, now.st_uid);
+      EXPECT_EQ(0664u, now.st_mode & 07777);
+   });
 }
 
 } // namespace

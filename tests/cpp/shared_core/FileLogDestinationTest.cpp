@@ -17,6 +17,7 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 #include <shared_core/Logger.hpp>
+#include <shared_core/PathScope.hpp>
 
 #include "CapturingLogDestination.hpp"
 #include "ScratchFolder.hpp"
@@ -133,6 +134,24 @@ TEST_F(FileLogDestinationTest, CreatesTheFolderAndOpensTheFileOnTheFirstLine)
    reopened->writeLog(LogLevel::INFO, "two\n");
    reopened.reset();
    EXPECT_EQ(contents(folder / "abc.log"), "one\ntwo\n");
+}
+
+// A relative folder is read from the working directory, and its lines arrive there;
+// so does the rotated file.
+TEST_F(FileLogDestinationTest, RelativeFolderTakesItsLinesInTheWorkingDirectory)
+{
+   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().string()), ERROR_LOCATION);
+   ASSERT_FALSE(FilePath(root_.string()).makeCurrentPath());
+   for (const char* folder : {"logs", "./logs/here"})
+   {
+      {
+         FileLogDestination log(3, LogLevel::INFO, "abc", FileLogOptions(FilePath(folder), "666", 0.0, true, false));
+         log.writeLog(LogLevel::INFO, "one\n");
+         log.writeLog(LogLevel::INFO, "two\n");
+      }
+      EXPECT_EQ(contents(root_ / folder / "abc.log"), "two\n") << folder;
+      EXPECT_EQ(contents(root_ / folder / "abc.old.log"), "one\n") << folder;
+   }
 }
 
 TEST_F(FileLogDestinationTest, RotatesBeforeTheWriteThatFindsTheFileAtTheLimit)

@@ -1174,6 +1174,58 @@ TEST_F(FilePathFileSystemTest, ResetDirectory)
    EXPECT_TRUE(at("fresh").isDirectory());
 }
 
+// A tree's members take each entry for what it leads to: a link to a file is that file,
+// a link to a folder a folder not entered, and a link that leads nowhere or a FIFO
+// holds no bytes. None of this is a failure.
+TEST_F(FilePathFileSystemTest, TreeMembersTakeLinksForWhatTheyLeadTo)
+{
+   write("tree/ten.txt", "0123456789");
+   write("tree/sub/five.txt", "01234");
+   write("away/seven.txt", "0123456");
+   write("away/folder/forty.txt", std::string(40, 'x'));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/seven.txt"), native("tree/file-link")));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/folder"), native("tree/folder-link")));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/gone"), native("tree/dangling")));
+   // Windows has no FIFOs: there the pipe's case is left out.
+   const bool fifo = testing::makeFifo(native("tree/pipe")).empty();
+   auto log = captureLog();
+
+   EXPECT_EQ(22u, at("tree").getSizeRecursive());
+   EXPECT_EQ(7u, at("tree/file-link").getSizeRecursive());
+   EXPECT_EQ(40u, at("tree/folder-link").getSizeRecursive());
+   EXPECT_EQ(0u, at("tree/dangling").getSizeRecursive());
+   if (fifo)
+      EXPECT_EQ(0u, at("tree/pipe").getSizeRecursive());
+   EXPECT_TRUE(log->lines().empty());
+
+   if (fifo)
+      ASSERT_TRUE(boost::filesystem::remove(native("tree/pipe")));
+   EXPECT_FALSE(at("tree").copyDirectoryRecursive(at("copy")));
+   EXPECT_EQ("0123456789", read("copy/ten.txt"));
+   EXPECT_EQ("01234", read("copy/sub/five.txt"));
+   EXPECT_EQ("0123456", read("copy/file-link"));
+   EXPECT_FALSE(isLink("copy/file-link"));
+   EXPECT_TRUE(at("copy/folder-link").isDirectory());
+   EXPECT_FALSE(isLink("copy/folder-link"));
+   EXPECT_FALSE(present("copy/folder-link/forty.txt")) << "a linked folder is not entered";
+   EXPECT_FALSE(present("copy/dangling"));
+   ASSERT_EQ(1u, log->lines().size()) << "only the link that leads nowhere cannot be copied";
+   EXPECT_NE(std::string::npos, log->lines()[0].find("path: " + native("tree/dangling"))) << log->lines()[0];
+}
+
+// An entry that cannot be looked at, a link that leads to itself, is logged once, as
+// exists logs it, and holds no bytes; the rest of the tree still counts.
+TEST_F(FilePathFileSystemTest, SizeOfATreeLogsAnEntryThatCannotBeExaminedOnce)
+{
+   write("tree/ten.txt", "0123456789");
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("loop", native("tree/loop")));
+   auto log = captureLog();
+   EXPECT_EQ(10u, at("tree").getSizeRecursive());
+   ASSERT_EQ(1u, log->lines().size());
+   EXPECT_NE(std::string::npos, log->lines()[0].find("system error 1921")) << log->lines()[0];
+   EXPECT_NE(std::string::npos, log->lines()[0].find("path: " + native("tree/loop"))) << log->lines()[0];
+}
+
 TEST(FilePathNamesTest, UniqueAndTemporaryPaths)
 {
    const std::regex digits("[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}");

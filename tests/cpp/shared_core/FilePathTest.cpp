@@ -364,8 +364,8 @@ TEST(FilePathTest, LexicallyNormalForm)
       {"C:/a/./b/../c", "C:/a/c"},
       {"C:/a/", "C:/a/."},
       {"C:\\a\\b\\..\\c", "C:/a/c"},
-      {"C:/a/b/../../..", "C:/.."},
-      {"C:/../a", "C:/../a"},
+      {"C:/a/b/../../..", "C:/"},
+      {"C:/../a", "C:/a"},
       {"a/..", "."},
       {"a/../", "."},
       {"../a", "../a"},
@@ -375,7 +375,7 @@ TEST(FilePathTest, LexicallyNormalForm)
       {"x/../../y", "../y"},
       {"C:x/../y", "C:y"},
       {"C:..", "C:.."},
-      {"//server/share/../x", "//server/x"},
+      {"//server/share/../x", "//server/share/x"},
       {".", "."},
    };
    for (const auto& c : cases)

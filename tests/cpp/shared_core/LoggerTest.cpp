@@ -351,12 +351,16 @@ public:
    void writeLog(LogLevel, const std::string&) override { throw std::runtime_error("full"); }
 };
 
-TEST(LoggerTest, AFailingDestinationEndsTheCallSilently)
+TEST(LoggerTest, AFailingDestinationTakesTheLineFromNoOther)
 {
    auto throwing = registerForTest(std::make_shared<ThrowingLogDestination>());
    auto later = captureLog(2);
+   auto audit = registerForTest(std::make_shared<ThrowingLogDestination>(), "audit");
+   auto laterInSection = registerForTest(std::make_shared<CapturingLogDestination>(2, LogLevel::DEBUG), "audit");
    EXPECT_NO_THROW(logInfoMessage("x"));
-   EXPECT_TRUE(later->lines().empty());
+   EXPECT_NO_THROW(logInfoMessage("y", "audit"));
+   EXPECT_EQ((std::vector<std::string>{"[] INFO x\n"}), withoutTimestamps(later->lines()));
+   EXPECT_EQ((std::vector<std::string>{"[] INFO y\n"}), withoutTimestamps(laterInSection->lines()));
 }
 
 TEST(LoggerTest, LevelWords)

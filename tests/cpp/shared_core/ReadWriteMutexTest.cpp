@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,66 @@ TEST(ReadWriteMutexTest, ASecondWriterWaitsForTheFirst)
    first.join();
    second.join();
    EXPECT_TRUE(secondIn);
+}
+
+// When the first writer leaves, the readers that waited behind it and the second
+// writer race for the lock. Whichever order the scheduler picks, the second writer
+// holds the write side only once no reader holds the read side: readers that got in
+// first are waited for. Several rounds, so that both orders come.
+TEST(ReadWriteMutexTest, ASecondWriterAlsoWaitsForReadersThatGotInBeforeIt)
+{
+   constexpr int kRounds = 10;
+   constexpr int kReaders = 3;
+   int roundsWithReadersFirst = 0;
+   for (int round = 0; round < kRounds; ++round)
+   {
+      ReadWriteMutex mutex;
+      std::atomic<bool> firstIn{false}, releaseFirst{false};
+      std::atomic<int> readersInside{0}, readersEverIn{0}, insideWhenSecondEntered{-1}, inBeforeSecond{-1};
+      std::thread first([&] {
+         WriteLock lock(mutex);
+         firstIn = true;
+         waitFor(releaseFirst);
+      });
+      waitFor(firstIn);
+
+      std::atomic<long> secondThread{0};
+      std::thread second([&] {
+         secondThread = testing::currentThreadId();
+         WriteLock lock(mutex);
+         insideWhenSecondEntered = readersInside.load();
+         inBeforeSecond = readersEverIn.load();
+      });
+      waitUntilPending(secondThread);
+
+      std::vector<std::thread> readers;
+      std::vector<std::atomic<long>> readerThreads(kReaders);
+      for (int i = 0; i < kReaders; ++i)
+      {
+         readerThreads[i] = 0;
+         readers.emplace_back([&, i] {
+            readerThreads[i] = testing::currentThreadId();
+            ReadLock lock(mutex);
+            ++readersInside;
+            ++readersEverIn;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --readersInside;
+         });
+      }
+      for (const std::atomic<long>& readerThread : readerThreads)
+         waitUntilPending(readerThread);
+
+      releaseFirst = true;
+      first.join();
+      second.join();
+      for (std::thread& reader : readers)
+         reader.join();
+      EXPECT_EQ(0, insideWhenSecondEntered) << "round " << round;
+      if (inBeforeSecond > 0)
+         ++roundsWithReadersFirst;
+   }
+   // The order is the scheduler's to choose: this only tells which ones the rounds met.
+   RecordProperty("roundsWithReadersFirst", roundsWithReadersFirst);
 }
 
 } // namespace

@@ -295,7 +295,7 @@ std::size_t longestVariableValue();
 // The system's own number for a bad descriptor or handle: EBADF on Linux, 6 on Windows.
 int nativeBadDescriptorError();
 
-// Whether the system's own resolver knows "localhost": a bare container's hosts file may
+// Whether the system's own resolver knows "localhost": a bare machine's hosts file may
 // lack it. Windows answers it without one.
 bool systemResolvesLocalhost();
 

@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <aclapi.h>
@@ -596,9 +598,18 @@ std::optional<std::string> storedVariable(const std::string& name)
    return value;
 }
 
+// Wine asks the Unix resolver, and so the hosts file too.
 bool systemResolvesLocalhost()
 {
-   return true;
+   WSADATA data;
+   if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+      return false;
+   addrinfo* found = nullptr;
+   const bool resolves = ::getaddrinfo("localhost", nullptr, nullptr, &found) == 0;
+   if (found != nullptr)
+      ::freeaddrinfo(found);
+   ::WSACleanup();
+   return resolves;
 }
 
 // Reads through other handles meet the lock and fail with 33.

@@ -8,6 +8,8 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/regex.hpp>
 
+#include <platform/Win32Api.hpp>
+
 #include <core/http/Request.hpp>
 #include <core/http/Response.hpp>
 #include <core/http/Util.hpp>
@@ -59,24 +61,41 @@ std::string pathAfterPrefix(const Request& request, const std::string& prefix)
 
 namespace {
 
-// Windows opens a device for these names in any folder, whatever follows their first
-// dot and with spaces before it ("nul.txt", "CON .log"); COM and LPT also take the
-// superscript digits.
-const boost::regex& deviceName()
+bool isSeparator(wchar_t unit)
 {
-   static const boost::regex& expression =
-      *new boost::regex("(?:^|/)(?:CON|CONIN\\$|CONOUT\\$|PRN|AUX|NUL|(?:COM|LPT)(?:[0-9]|\xC2[\xB2\xB3\xB9]))"
-                        " *(?:\\.[^/]*)?(?:/|$)",
-                        boost::regex::perl | boost::regex::icase);
-   return expression;
+   return unit == L'/' || unit == L'\\';
 }
 
-// Windows drops the spaces and dots that end a name ("index.htm.", "css /"), so such a
-// name reaches another entry; the single-dot element is read lexically.
-const boost::regex& strippedEnding()
+// The deepest part of the child that exists, found walking down from the root one name
+// at a time and stopping at the first that is missing, so that the cost stays linear in
+// the text however deep it goes. One question each: the entry's attributes, which a
+// link answers for itself, whether its target exists or not, and which tell whether it
+// is a link or junction (a reparse point). "." names no new entry.
+FilePath deepestExistingPart(const FilePath& root, const FilePath& child, bool& reparsePointMet)
 {
-   static const boost::regex& expression = *new boost::regex("(?:^|/)(?:[^/]* |[^/]+\\.)(?:/|$)");
-   return expression;
+   const std::wstring text = child.getAbsolutePathW();
+   std::size_t existingEnd = root.getAbsolutePathW().size();
+   for (std::size_t start = existingEnd; start < text.size();)
+   {
+      if (isSeparator(text[start]))
+      {
+         ++start;
+         continue;
+      }
+      std::size_t end = start;
+      while (end < text.size() && !isSeparator(text[end]))
+         ++end;
+      if (end - start != 1 || text[start] != L'.')
+      {
+         const DWORD attributes = ::GetFileAttributesW(text.substr(0, end).c_str());
+         if (attributes == INVALID_FILE_ATTRIBUTES)
+            break;
+         reparsePointMet = reparsePointMet || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+         existingEnd = end;
+      }
+      start = end;
+   }
+   return FilePath(text.substr(0, existingEnd));
 }
 
 // Whether the child, with its links followed, still lies within the root, its links
@@ -87,17 +106,16 @@ bool resolvesWithin(const FilePath& root, const FilePath& child)
 {
    if (!root.exists())
       return true;
+   bool reparsePointMet = false;
+   const FilePath deepest = deepestExistingPart(root, child, reparsePointMet);
+   // Names below the root that are no links resolve to themselves, so the child
+   // stays within the root wherever the root's own links lead.
+   if (!reparsePointMet)
+      return true;
    try
    {
       const FilePath resolvedRoot(root.getCanonicalPath());
-      FilePath existing = child;
-      while (!existing.exists())
-      {
-         if (existing.isSymlink() || existing.getParent().isEmpty())
-            return false;
-         existing = existing.getParent();
-      }
-      return FilePath(existing.getCanonicalPath()).isWithin(resolvedRoot);
+      return FilePath(deepest.getCanonicalPath()).isWithin(resolvedRoot);
    }
    catch (const std::exception&)
    {
@@ -109,18 +127,19 @@ bool resolvesWithin(const FilePath& root, const FilePath& child)
 
 FilePath safeChildPath(const std::string& rootPath, const std::string& relativePath)
 {
-   // Besides '/', Windows reads '\' as a separator and ':' as the end of a drive or the
-   // start of a stream name; a NUL ends the name early.
-   static constexpr std::string_view kRefusedPathCharacters("\\:\0", 3);
+   // Besides '/', Windows reads '\' as a separator; a NUL ends the name early. Devices,
+   // streams and names Windows trims are the path type's own refusals.
+   static constexpr std::string_view kRefusedPathCharacters("\\\0", 2);
    if (boost::algorithm::starts_with(relativePath, "/") || relativePath.find("..") != std::string::npos ||
-       relativePath.find_first_of(kRefusedPathCharacters) != std::string::npos ||
-       boost::regex_search(relativePath, deviceName()) || boost::regex_search(relativePath, strippedEnding()))
+       relativePath.find_first_of(kRefusedPathCharacters) != std::string::npos)
       return FilePath();
 
    // The completed root, so that a relative root compares with the completed child.
    const FilePath root = FilePath(rootPath).completePath(std::string());
-   const FilePath child = root.completePath(relativePath);
-   return child.isWithin(root) && resolvesWithin(root, child) ? child : FilePath();
+   FilePath child;
+   if (root.completeChildPath(relativePath, child))
+      return FilePath();
+   return resolvesWithin(root, child) ? child : FilePath();
 }
 
 } // namespace velorin::core::http::util

@@ -5,7 +5,6 @@
 #include <memory>
 #include <ostream>
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/stream.hpp>
 
@@ -29,13 +28,12 @@ Error writeError(const std::string& what, const FilePath& path, const ErrorLocat
    return error;
 }
 
-Error restrictPermissions(const FilePath& path, boost::filesystem::perms permissions)
+// The result of an owner-only step of the layer, naming the path.
+Error ownerOnlyError(DWORD code, const FilePath& path, const ErrorLocation& location)
 {
-   boost::system::error_code ec;
-   boost::filesystem::permissions(platform::boostPathOfEntry(path.getAbsolutePathW()), permissions, ec);
-   if (!ec)
+   if (code == ERROR_SUCCESS)
       return Success();
-   Error error = systemError(static_cast<int>(platform::win32ErrorFromNative(ec.value())), ERROR_LOCATION);
+   Error error = systemError(static_cast<int>(code), location);
    error.addProperty("path", path);
    return error;
 }
@@ -116,15 +114,17 @@ Error StagedFile::write(const std::string& text)
    Error error;
    if (ownerOnly_)
    {
-      // Others cannot reach into a folder that only its owner may search, so nobody
-      // can open the file before its own permissions are narrowed.
-      error = FilePath::uniqueFilePath(base, ".tmp", folder_);
+      // The folder is closed to others from the moment it exists, and so is what is
+      // made in it, so nobody can open the file before its own access is narrowed.
+      FilePath folder;
+      error = FilePath::uniqueFilePath(base, ".tmp", folder);
       if (!error)
-         error = folder_.createDirectory();
+         error = ownerOnlyError(platform::createOwnerOnlyFolder(folder.getAbsolutePathW()), folder, ERROR_LOCATION);
       if (!error)
-         error = restrictPermissions(folder_, boost::filesystem::owner_all);
-      if (!error)
+      {
+         folder_ = folder;
          staged_ = folder_.completePath(target_.getFilename());
+      }
    }
    else
    {
@@ -136,7 +136,7 @@ Error StagedFile::write(const std::string& text)
    std::shared_ptr<std::ostream> stream;
    error = staged_.openForWrite(stream, true);
    if (!error && ownerOnly_)
-      error = restrictPermissions(staged_, boost::filesystem::owner_read | boost::filesystem::owner_write);
+      error = ownerOnlyError(platform::restrictToOwner(staged_.getAbsolutePathW()), staged_, ERROR_LOCATION);
    if (error)
       return error;
    return writeWhole(staged_, text, std::move(stream));

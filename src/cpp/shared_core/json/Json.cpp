@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "JsonImpl.hpp"
+#include "JsonNesting.hpp"
 
 namespace velorin::core::json {
 namespace {
@@ -43,29 +44,44 @@ constexpr std::size_t kCopyScratchSize = 1024;
 
 } // namespace
 
-void copyInto(RapidValue& target, const RapidValue& value)
+bool copyInto(RapidValue& target, const RapidValue& value, unsigned room)
 {
    if (!value.IsArray() && !value.IsObject())
    {
       RapidValue copy(value, sharedAllocator());
       moveInto(target, copy);
-      return;
+      return true;
    }
+   if (room == 0)
+      return false;
    if (value.IsArray() ? value.Empty() : value.ObjectEmpty())
    {
       RapidValue empty(value.GetType());
       moveInto(target, empty);
-      return;
+      return true;
    }
    // RapidJSON's own deep copy builds a container on a document whose work stack and
    // its allocator each take a heap block; this one builds it the same way, on scratch
-   // memory.
+   // memory, counting how deep it nests on the way.
    alignas(std::max_align_t) char scratch[kCopyScratchSize];
    ScratchAllocator stackAllocator(scratch, sizeof(scratch), kScratchChunkSize);
    ScratchDocument copy(&sharedAllocator(), kCopyStackCapacity, &stackAllocator);
-   auto generator = [&value](ScratchDocument& handler) { return value.Accept(handler); };
+   bool fits = false;
+   auto generator = [&](ScratchDocument& document) {
+      NestingLimitedBuilder<ScratchDocument> builder(document, room);
+      fits = value.Accept(builder);
+      return fits;
+   };
    copy.Populate(generator);
-   moveInto(target, copy);
+   if (fits)
+      moveInto(target, copy);
+   return fits;
+}
+
+void copyInto(RapidValue& target, const RapidValue& value)
+{
+   // Cannot fail: nothing the model holds nests deeper than the limit.
+   static_cast<void>(copyInto(target, value, kMaxNestingDepth));
 }
 
 std::shared_ptr<RapidValue> newDocument()
@@ -382,8 +398,8 @@ bool Value::isUInt64() const
 
 Value& Value::operator=(const Value& other)
 {
-   if (this != &other)
-      copyInto(*impl_->value, ValueAccess::current(other));
+   if (this != &other && !copyInto(*impl_->value, ValueAccess::current(other), roomBelow(impl_->depth)))
+      logNestingRefused(ERROR_LOCATION);
    return *this;
 }
 
@@ -391,11 +407,23 @@ Value& Value::operator=(Value&& other) noexcept
 {
    if (this == &other)
       return *this;
+   const unsigned room = roomBelow(impl_->depth);
    // A view owns nothing to give: `o["b"] = o["a"]` must leave "a" as it was.
    if (ValueAccess::isView(other))
-      copyInto(*impl_->value, ValueAccess::current(other));
+   {
+      if (!copyInto(*impl_->value, ValueAccess::current(other), room))
+         logNestingRefused(ERROR_LOCATION);
+   }
+   // What a root holds fits below any other root; only a place inside a value has to
+   // measure it.
+   else if (room < kMaxNestingDepth && nestingDepth(*other.impl_->value, room) > room)
+   {
+      logNestingRefused(ERROR_LOCATION);
+   }
    else
+   {
       moveInto(*impl_->value, *other.impl_->value);
+   }
    return *this;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "JsonImpl.hpp"
+#include "JsonNesting.hpp"
 
 namespace velorin::core::json {
 namespace {
@@ -143,7 +144,12 @@ void Array::push_back(const Value& value)
    if (!array.IsArray())
       return;
    // Copied first: the value may be an element of this array, which growing moves.
-   RapidValue copy(ValueAccess::current(value), sharedAllocator());
+   RapidValue copy;
+   if (!copyInto(copy, ValueAccess::current(value), roomBelow(ValueAccess::depth(*this) + 1)))
+   {
+      logNestingRefused(ERROR_LOCATION);
+      return;
+   }
    array.PushBack(copy, sharedAllocator());
 }
 
@@ -248,9 +254,16 @@ bool Object::hasMember(const std::string& name) const
 
 void Object::insert(const std::string& name, const Value& value)
 {
+   if (!ValueAccess::rapid(*this).IsObject())
+      return;
    // Copied first: adding the member may move the storage the value lives in.
-   Value copy(value);
-   (*this)[name] = std::move(copy);
+   RapidValue copy;
+   if (!copyInto(copy, ValueAccess::current(value), roomBelow(ValueAccess::depth(*this) + 1)))
+   {
+      logNestingRefused(ERROR_LOCATION);
+      return;
+   }
+   moveInto(ValueAccess::rapid((*this)[name]), copy);
 }
 
 void Object::insert(const Member& member)

@@ -41,6 +41,14 @@ struct Value::Impl
    {
    }
 
+   // A view of slot, which lies in owner's document that many levels below it; it is
+   // not looked up again.
+   Impl(const Impl& owner, RapidValue& slot, unsigned levels) :
+      value(owner.value, &slot),
+      depth(owner.depth + levels)
+   {
+   }
+
    std::shared_ptr<RapidValue> value;
    // Where an element or member view's slot sits: adding to the container may move
    // its storage, and the view finds its slot again by index. Unset for a root, and
@@ -103,11 +111,10 @@ struct ValueAccess
       return null;
    }
 
-   // A view of a slot somewhere inside owner's document; it is not looked up again and
-   // counts as one level below owner.
-   static Value view(const Value& owner, RapidValue& slot)
+   // A view of a slot that many levels inside owner's value; it is not looked up again.
+   static Value view(const Value& owner, RapidValue& slot, unsigned levels)
    {
-      return Value(newImpl<Impl>(*owner.impl_, slot, nullptr, 0));
+      return Value(newImpl<Impl>(*owner.impl_, slot, levels));
    }
 
    // A view of the element at index of the array that owner refers to.
@@ -158,7 +165,12 @@ inline void moveInto(RapidValue& target, RapidValue& content)
    target.Swap(taken);
 }
 
-// A deep copy of value, strings included; safe when value lies inside target.
+// A deep copy of value, strings included, into target; false, with target unchanged,
+// when value nests deeper than room. Safe when value lies inside target.
+[[nodiscard]] bool copyInto(RapidValue& target, const RapidValue& value, unsigned room);
+
+// A deep copy for a place no deeper in its value than value's own place is in its: it
+// fits there, as value fits where it is.
 void copyInto(RapidValue& target, const RapidValue& value);
 
 // Memory on the caller's stack for the work stacks that a reader, a writer or a

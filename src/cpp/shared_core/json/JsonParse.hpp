@@ -11,28 +11,22 @@
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>
 
+#include "JsonNesting.hpp"
+
 namespace velorin::core::json {
 
-constexpr unsigned kMaxNestingDepth = 1000;
 constexpr std::size_t kParseStackCapacity = 1024;
 // Room for the reader's first work stack, with the header of the pool it lies in.
 constexpr std::size_t kReaderScratchSize = 512;
 constexpr std::size_t kReaderChunkSize = 4096;
 
+// The limit as a builder keeps it, and numbers that no writer could write back refused.
 template <typename Document>
-class DepthLimitedHandler
+class DepthLimitedHandler : public NestingLimitedBuilder<Document>
 {
 public:
-   using Ch = typename Document::Ch;
+   DepthLimitedHandler(Document& document, unsigned limit) : NestingLimitedBuilder<Document>(document, limit) {}
 
-   explicit DepthLimitedHandler(Document& document) : document_(document) {}
-
-   bool Null() { return document_.Null(); }
-   bool Bool(bool b) { return document_.Bool(b); }
-   bool Int(int i) { return document_.Int(i); }
-   bool Uint(unsigned u) { return document_.Uint(u); }
-   bool Int64(int64_t i) { return document_.Int64(i); }
-   bool Uint64(uint64_t u) { return document_.Uint64(u); }
    // RapidJSON lets a number whose digits fit but whose exponent takes it past the
    // double range through as an infinity, which no writer can write back.
    bool Double(double d)
@@ -42,47 +36,19 @@ public:
          numberTooBig_ = true;
          return false;
       }
-      return document_.Double(d);
-   }
-   bool RawNumber(const Ch* str, rapidjson::SizeType length, bool copy)
-   {
-      return document_.RawNumber(str, length, copy);
-   }
-   bool String(const Ch* str, rapidjson::SizeType length, bool copy)
-   {
-      return document_.String(str, length, copy);
-   }
-   bool Key(const Ch* str, rapidjson::SizeType length, bool copy)
-   {
-      return document_.Key(str, length, copy);
-   }
-   bool StartObject() { return enter() && document_.StartObject(); }
-   bool EndObject(rapidjson::SizeType count)
-   {
-      --depth_;
-      return document_.EndObject(count);
-   }
-   bool StartArray() { return enter() && document_.StartArray(); }
-   bool EndArray(rapidjson::SizeType count)
-   {
-      --depth_;
-      return document_.EndArray(count);
+      return this->document_.Double(d);
    }
 
    bool numberTooBig() const { return numberTooBig_; }
 
 private:
-   bool enter() { return ++depth_ <= kMaxNestingDepth; }
-
-   Document& document_;
-   unsigned depth_ = 0;
    bool numberTooBig_ = false;
 };
 
-// Parses NUL-terminated text into document with the default flags; on failure the
-// document keeps its value.
+// Parses NUL-terminated text into document with the default flags, arrays and objects
+// nested no deeper than maxDepth; on failure the document keeps its value.
 template <typename Document>
-rapidjson::ParseResult parseText(const char* text, Document& document)
+rapidjson::ParseResult parseText(const char* text, Document& document, unsigned maxDepth = kMaxNestingDepth)
 {
    rapidjson::ParseResult result;
    bool numberTooBig = false;
@@ -93,7 +59,7 @@ rapidjson::ParseResult parseText(const char* text, Document& document)
       rapidjson::MemoryPoolAllocator<> stackAllocator(scratch, sizeof(scratch), kReaderChunkSize);
       rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>> reader(
          &stackAllocator);
-      DepthLimitedHandler<Document> handler(target);
+      DepthLimitedHandler<Document> handler(target, maxDepth);
       result = reader.template Parse<rapidjson::kParseDefaultFlags>(stream, handler);
       numberTooBig = handler.numberTooBig();
       return !result.IsError();

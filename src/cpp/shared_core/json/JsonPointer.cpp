@@ -6,7 +6,6 @@
 // against both before anything changes.
 #include <shared_core/json/Json.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -16,50 +15,12 @@
 #include <platform/Win32Api.hpp>
 
 #include "JsonImpl.hpp"
-#include "JsonParse.hpp"
+#include "JsonNesting.hpp"
 
 namespace velorin::core::json {
 namespace {
 
 using Pointer = rapidjson::GenericPointer<RapidValue, RapidAllocator>;
-
-// Arrays and objects nested in value, counted no further than one past limit, so
-// that measuring a value nested too deep stays within the stack.
-unsigned nestingDepth(const RapidValue& value, unsigned limit)
-{
-   if (!value.IsArray() && !value.IsObject())
-      return 0;
-   if (limit == 0)
-      return 1;
-   unsigned deepest = 0;
-   auto measure = [&](const RapidValue& child) {
-      deepest = std::max(deepest, nestingDepth(child, limit - 1));
-      return deepest < limit;
-   };
-   if (value.IsArray())
-   {
-      for (const RapidValue& element : value.GetArray())
-         if (!measure(element))
-            break;
-   }
-   else
-   {
-      for (const RapidValue::Member& member : value.GetObject())
-         if (!measure(member.value))
-            break;
-   }
-   return deepest + 1;
-}
-
-// Whether value, placed below that many arrays and objects, nests no deeper than
-// parse accepts.
-bool fitsBelow(std::size_t levels, const RapidValue& value)
-{
-   if (levels > kMaxNestingDepth)
-      return false;
-   auto room = static_cast<unsigned>(kMaxNestingDepth - levels);
-   return nestingDepth(value, room) <= room;
-}
 
 constexpr std::uint64_t kUnholdable = std::numeric_limits<std::uint64_t>::max();
 
@@ -140,10 +101,13 @@ Error Value::setValueAtPointerPath(const std::string& path, const Value& value)
       return error;
    }
 
-   // Nothing the model holds nests deeper than text it would parse: writing, copying
-   // and freeing all recurse once per level.
-   const RapidValue& source = ValueAccess::current(value);
-   if (!fitsBelow(ValueAccess::depth(*this) + pointer.GetTokenCount(), source))
+   // Copied first: the value may lie inside this one, which creating the path changes.
+   // The copy keeps to the room below the path, as nothing the model holds nests
+   // deeper than text it would parse.
+   const std::size_t levels = ValueAccess::depth(*this) + pointer.GetTokenCount();
+   RapidValue copy;
+   if (levels > kMaxNestingDepth ||
+       !copyInto(copy, ValueAccess::current(value), roomBelow(static_cast<unsigned>(levels))))
    {
       // The parser's code for text nested too deep, so one number means it in both.
       Error error(boost::system::error_code(rapidjson::kParseErrorTermination, jsonPointerParseCategory()),
@@ -158,8 +122,6 @@ Error Value::setValueAtPointerPath(const std::string& path, const Value& value)
       return error;
    }
 
-   // Copied first: the value may lie inside this one, which creating the path changes.
-   RapidValue copy(source, sharedAllocator());
    RapidValue& target = pointer.Create(*impl_->value, sharedAllocator());
    moveInto(target, copy);
    return Success();

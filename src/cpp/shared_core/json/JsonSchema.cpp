@@ -19,6 +19,7 @@
 
 #include "JsonImpl.hpp"
 #include "JsonParse.hpp"
+#include "MemberNameIndex.hpp"
 #include "SchemaCache.hpp"
 #include "SchemaPreparation.hpp"
 #include "StrictUtf8.hpp"
@@ -28,10 +29,15 @@ namespace {
 
 constexpr int kValidationFailed = rapidjson::kParseErrorUnspecificSyntaxError;
 constexpr int kInvalidSchema = rapidjson::kParseErrorValueInvalid;
+// A property's schema is a member of "properties", a member of the schema.
+constexpr unsigned kPropertySchemaLevels = 2;
 
 // Enough for the schemas of a program and a compiled copy for each of a few threads
-// that validate against the same one at once.
-constexpr std::size_t kCachedSchemas = 32;
+// that validate against the same one at once: an ordinary schema compiles into tens of
+// kilobytes.
+constexpr std::size_t kSchemaCacheBytes = 8 * 1024 * 1024;
+
+using SchemaValidator = rapidjson::GenericSchemaValidator<CompiledSchemaDocument>;
 
 Error loadSchema(const std::string& text, CompiledSchema& compiled, const ErrorLocation& location)
 {
@@ -42,20 +48,34 @@ Error loadSchema(const std::string& text, CompiledSchema& compiled, const ErrorL
       error.addProperty("offset", std::to_string(result.Offset()));
       return error;
    }
-   if (std::optional<SchemaRefusal> refusal = prepareSchema(compiled.document, compiled.standIns))
+   if (std::optional<SchemaRefusal> refusal =
+          prepareSchema(compiled.document, compiled.standIns, compiled.patternBytes))
    {
       Error error(boost::system::error_code(kInvalidSchema, jsonParseCategory()), location);
       if (!refusal->property.empty())
          error.addProperty(refusal->property, refusal->value);
       return error;
    }
-   compiled.schema = std::make_unique<rapidjson::SchemaDocument>(compiled.document);
+   compiled.schema = std::make_unique<CompiledSchemaDocument>(compiled.document, nullptr, &compiled.allocator);
    return Success();
 }
 
+// Empties the cache when the process ends: RapidJSON keeps flags in the spare bits of
+// its pointers, where a leak checker does not see them, so a compiled schema still
+// held then would be reported as leaked.
+struct EmptiedAtExit
+{
+   ~EmptiedAtExit() { cache.close(); }
+
+   SchemaCache& cache;
+};
+
+// Made on first use and never destroyed, so that a static object's destructor can still
+// validate; one that does so after the emptying at exit compiles without keeping.
 SchemaCache& schemaCache()
 {
-   static SchemaCache cache(kCachedSchemas);
+   static SchemaCache& cache = *new SchemaCache(kSchemaCacheBytes);
+   static const EmptiedAtExit emptying{cache};
    return cache;
 }
 
@@ -104,7 +124,7 @@ std::string plainText(const Pointer& pointer)
 class ValidatorFeed
 {
 public:
-   explicit ValidatorFeed(rapidjson::SchemaValidator& validator) : validator_(validator) {}
+   explicit ValidatorFeed(SchemaValidator& validator) : validator_(validator) {}
 
    bool Null() { return validator_.Null(); }
    bool Bool(bool b) { return validator_.Bool(b); }
@@ -142,11 +162,11 @@ private:
       return scratch_.data();
    }
 
-   rapidjson::SchemaValidator& validator_;
+   SchemaValidator& validator_;
    std::string scratch_;
 };
 
-void runValidator(const RapidValue& value, rapidjson::SchemaValidator& validator)
+void runValidator(const RapidValue& value, SchemaValidator& validator)
 {
    ValidatorFeed feed(validator);
    value.Accept(feed);
@@ -195,7 +215,7 @@ std::string uriFragmentText(const Pointer& pointer)
    return text;
 }
 
-using SchemaPointer = rapidjson::SchemaValidator::PointerType;
+using SchemaPointer = SchemaValidator::PointerType;
 
 // The value the first count tokens of location lead to, or null: at an object the
 // first member of the token's name, at an array the element of the token's index.
@@ -256,18 +276,18 @@ bool removeAt(RapidValue& root, const Pointer& location)
 
 // Lends the compiled document to a document that refers to one of its schemas as
 // remote, which is how RapidJSON applies a schema other than the root on its own.
-class CompiledAsRemote : public rapidjson::IRemoteSchemaDocumentProvider
+class CompiledAsRemote : public rapidjson::IGenericRemoteSchemaDocumentProvider<CompiledSchemaDocument>
 {
 public:
-   explicit CompiledAsRemote(const rapidjson::SchemaDocument& compiled) : compiled_(compiled) {}
+   explicit CompiledAsRemote(const CompiledSchemaDocument& compiled) : compiled_(compiled) {}
 
-   const rapidjson::SchemaDocument* GetRemoteDocument(const char*, rapidjson::SizeType) override
+   const CompiledSchemaDocument* GetRemoteDocument(const char*, rapidjson::SizeType) override
    {
       return &compiled_;
    }
 
 private:
-   const rapidjson::SchemaDocument& compiled_;
+   const CompiledSchemaDocument& compiled_;
 };
 
 // The name of the first member of object that fails the "additionalProperties" schema
@@ -307,8 +327,8 @@ std::optional<std::string> memberFailingMovedSchema(const CompiledSchema& compil
    referring.AddMember("$ref", rapidjson::Value(reference.c_str(), referring.GetAllocator()),
                        referring.GetAllocator());
    CompiledAsRemote remote(*compiled.schema);
-   rapidjson::SchemaDocument branchAlone(referring, &remote);
-   rapidjson::SchemaValidator validator(branchAlone);
+   CompiledSchemaDocument branchAlone(referring, &remote);
+   SchemaValidator validator(branchAlone);
    for (const auto& member : object.GetObject())
    {
       validator.Reset();
@@ -364,7 +384,7 @@ struct SchemaFailure
 };
 
 SchemaFailure schemaFailure(const CompiledSchema& compiled,
-                            const rapidjson::SchemaValidator& validator,
+                            const SchemaValidator& validator,
                             RapidValue& value)
 {
    SchemaPointer location = validator.GetInvalidSchemaPointer();
@@ -394,49 +414,40 @@ SchemaFailure schemaFailure(const CompiledSchema& compiled,
    return {uriFragmentText(written), keywordText, document};
 }
 
-// Stores value under name as Object::operator[] does: into the first member of that
-// name, or a new one at the end.
-void storeMember(RapidValue& object, const RapidValue& name, RapidValue& value)
+void mergeInto(RapidValue& result, const RapidValue& base, const RapidValue& overlay)
 {
-   auto member = findMember(object, name.GetString(), name.GetStringLength());
-   if (member == object.MemberEnd())
+   const MemberNameIndex baseNames(base);
+   const MemberNameIndex overlayNames(overlay);
+   MemberStore fromBase(result, base, baseNames);
+   for (rapidjson::SizeType i = 0; i < base.MemberCount(); ++i)
    {
-      RapidValue key(name, sharedAllocator());
-      object.AddMember(key, value, sharedAllocator());
-   }
-   else
-   {
-      moveInto(member->value, value);
-   }
-}
-
-void mergeInto(RapidValue& result, RapidValue& base, RapidValue& overlay)
-{
-   for (auto& member : base.GetObject())
-   {
-      auto overlayMember = findMember(overlay, member.name.GetString(), member.name.GetStringLength());
+      const RapidValue::Member& member = base.MemberBegin()[i];
+      const rapidjson::SizeType overlaid = overlayNames.find(member.name);
       RapidValue merged;
-      if (overlayMember == overlay.MemberEnd())
+      if (overlaid == MemberNameIndex::kNone)
       {
          copyInto(merged, member.value);
       }
-      else if (member.value.IsObject() && overlayMember->value.IsObject())
+      else if (member.value.IsObject() && overlay.MemberBegin()[overlaid].value.IsObject())
       {
          merged.SetObject();
-         mergeInto(merged, member.value, overlayMember->value);
+         mergeInto(merged, member.value, overlay.MemberBegin()[overlaid].value);
       }
       else
       {
-         copyInto(merged, overlayMember->value);
+         copyInto(merged, overlay.MemberBegin()[overlaid].value);
       }
-      storeMember(result, member.name, merged);
+      fromBase.store(i, merged);
    }
-   for (auto& member : overlay.GetObject())
+   MemberStore fromOverlay(result, overlay, overlayNames);
+   for (rapidjson::SizeType i = 0; i < overlay.MemberCount(); ++i)
    {
-      if (findMember(base, member.name.GetString(), member.name.GetStringLength()) != base.MemberEnd())
+      const RapidValue::Member& member = overlay.MemberBegin()[i];
+      if (baseNames.find(member.name) != MemberNameIndex::kNone)
          continue;
-      RapidValue copy(member.value, sharedAllocator());
-      storeMember(result, member.name, copy);
+      RapidValue copy;
+      copyInto(copy, member.value);
+      fromOverlay.store(i, copy);
    }
 }
 
@@ -453,7 +464,7 @@ Error Value::coerce(const std::string& schema, std::vector<std::string>& invalid
    }
 
    RapidValue& value = *impl_->value;
-   rapidjson::SchemaValidator validator(*compiled->schema);
+   SchemaValidator validator(*compiled->schema);
    runValidator(value, validator);
    // Each pass removes the value the validator stopped at, then validates again.
    // Two neighbours can fail at the same location in turn (the second takes the
@@ -488,22 +499,26 @@ Object Object::getPropertyDefaults(Object schema)
        properties == schemaValue.MemberEnd() || !properties->value.IsObject())
       return defaults;
 
-   RapidValue& result = ValueAccess::rapid(defaults);
-   for (auto& property : properties->value.GetObject())
+   RapidValue& listed = properties->value;
+   const MemberNameIndex names(listed);
+   MemberStore result(ValueAccess::rapid(defaults), listed, names);
+   for (rapidjson::SizeType i = 0; i < listed.MemberCount(); ++i)
    {
-      if (!property.value.IsObject())
+      RapidValue& propertySchema = listed.MemberBegin()[i].value;
+      if (!propertySchema.IsObject())
          continue;
-      auto defaultMember = findMember(property.value, "default", 7);
-      if (defaultMember != property.value.MemberEnd())
+      auto defaultMember = findMember(propertySchema, "default", 7);
+      if (defaultMember != propertySchema.MemberEnd())
       {
          RapidValue taken;
          taken.Swap(defaultMember->value);
-         storeMember(result, property.name, taken);
+         result.store(i, taken);
          continue;
       }
-      Object nested = getPropertyDefaults(ValueAccess::sharedObject(ValueAccess::view(schema, property.value)));
+      Object nested = getPropertyDefaults(
+         ValueAccess::sharedObject(ValueAccess::view(schema, propertySchema, kPropertySchemaLevels)));
       if (!nested.isEmpty())
-         storeMember(result, property.name, ValueAccess::rapid(nested));
+         result.store(i, ValueAccess::rapid(nested));
    }
    return defaults;
 }
@@ -548,7 +563,7 @@ Error Value::validate(const std::string& schema) const
          return error;
    }
 
-   rapidjson::SchemaValidator validator(*compiled->schema);
+   SchemaValidator validator(*compiled->schema);
    runValidator(*impl_->value, validator);
    if (validator.IsValid())
       return Success();

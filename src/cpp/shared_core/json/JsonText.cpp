@@ -101,7 +101,9 @@ Error Value::parse(const char* text)
    alignas(std::max_align_t) char scratch[kParseStackCapacity + kScratchHeaderRoom];
    ScratchAllocator stackAllocator(scratch, sizeof(scratch), kScratchChunkSize);
    ScratchDocument document(&sharedAllocator(), kParseStackCapacity, &stackAllocator);
-   rapidjson::ParseResult result = parseText(text == nullptr ? "" : text, document);
+   // Text parsed into a value inside another has only the room left below it.
+   rapidjson::ParseResult result =
+      parseText(text == nullptr ? "" : text, document, roomBelow(ValueAccess::depth(*this)));
    if (result.IsError())
    {
       return Error(boost::system::error_code(result.Code(), jsonParseCategory()),

@@ -29,14 +29,17 @@ std::string text(const rapidjson::Value& string)
    return std::string(string.GetString(), string.GetStringLength());
 }
 
-// The pattern text in RapidJSON's syntax, stored over the original; false when
-// RapidJSON cannot compile it, which would drop it.
-bool translatePattern(rapidjson::Value& pattern, Allocator& allocator)
+// The pattern text in RapidJSON's syntax, stored over the original, with the bytes
+// its compiled form will hold added to patternBytes; false when RapidJSON cannot
+// compile it, which would drop it.
+bool translatePattern(rapidjson::Value& pattern, Allocator& allocator, std::size_t& patternBytes)
 {
    std::optional<std::string> translated = toRapidJsonPattern(text(pattern));
-   if (!translated || !isCompilablePattern(*translated))
+   std::optional<std::size_t> size = translated ? compiledPatternSize(*translated) : std::nullopt;
+   if (!size)
       return false;
    pattern.SetString(translated->data(), static_cast<rapidjson::SizeType>(translated->size()), allocator);
+   patternBytes += *size;
    return true;
 }
 
@@ -232,7 +235,8 @@ private:
 
 std::optional<SchemaRefusal> prepareAppliedSchema(rapidjson::Value& schema,
                                                   Allocator& allocator,
-                                                  std::vector<const rapidjson::Value*>& closedStandIns)
+                                                  std::vector<const rapidjson::Value*>& closedStandIns,
+                                                  std::size_t& patternBytes)
 {
    // References through identifiers are local pointers by now, and the shape check
    // has followed every local one that leads somewhere, so one still here names no
@@ -244,7 +248,7 @@ std::optional<SchemaRefusal> prepareAppliedSchema(rapidjson::Value& schema,
        pattern != schema.MemberEnd() && pattern->value.IsString())
    {
       std::string original = text(pattern->value);
-      if (!translatePattern(pattern->value, allocator))
+      if (!translatePattern(pattern->value, allocator, patternBytes))
          return SchemaRefusal{"pattern", original};
    }
    if (auto patterns = schema.FindMember("patternProperties");
@@ -253,7 +257,7 @@ std::optional<SchemaRefusal> prepareAppliedSchema(rapidjson::Value& schema,
       for (auto& member : patterns->value.GetObject())
       {
          std::string original = text(member.name);
-         if (!translatePattern(member.name, allocator))
+         if (!translatePattern(member.name, allocator, patternBytes))
             return SchemaRefusal{"pattern", original};
       }
    }
@@ -348,7 +352,9 @@ private:
 
 } // namespace
 
-std::optional<SchemaRefusal> prepareSchema(rapidjson::Document& document, SchemaStandIns& standIns)
+std::optional<SchemaRefusal> prepareSchema(rapidjson::Document& document,
+                                          SchemaStandIns& standIns,
+                                          std::size_t& patternBytes)
 {
    resolveIdentifiedReferences(document);
    std::vector<rapidjson::Value*> applied;
@@ -357,7 +363,7 @@ std::optional<SchemaRefusal> prepareSchema(rapidjson::Document& document, Schema
    for (rapidjson::Value* schema : applied)
    {
       std::optional<SchemaRefusal> refusal =
-         prepareAppliedSchema(*schema, document.GetAllocator(), standIns.closedObjects);
+         prepareAppliedSchema(*schema, document.GetAllocator(), standIns.closedObjects, patternBytes);
       if (refusal)
          return refusal;
    }

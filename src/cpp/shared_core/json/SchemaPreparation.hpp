@@ -2,6 +2,7 @@
 // 1.1 compiles quickly and applies soundly, or refused.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ struct SchemaStandIns
    std::vector<const rapidjson::Value*> movedAdditional;
 };
 
-// Rewrites document for RapidJSON, or gives why it cannot take it.
-std::optional<SchemaRefusal> prepareSchema(rapidjson::Document& document, SchemaStandIns& standIns);
+// Rewrites document for RapidJSON, or gives why it cannot take it. RapidJSON compiles
+// the patterns on its own allocator: what they will hold is added to patternBytes.
+std::optional<SchemaRefusal> prepareSchema(rapidjson::Document& document,
+                                          SchemaStandIns& standIns,
+                                          std::size_t& patternBytes);
 
 } // namespace velorin::core::json

@@ -18,6 +18,7 @@
 #include <rapidjson/pointer.h>
 
 #include "JsonParse.hpp"
+#include "MeasuringAllocator.hpp"
 #include "StrictUtf8.hpp"
 
 namespace velorin::core::json {
@@ -496,12 +497,18 @@ bool findAppliedSchemas(rapidjson::Value& document, std::vector<rapidjson::Value
    return true;
 }
 
-bool isCompilablePattern(const std::string& pattern)
+std::optional<std::size_t> compiledPatternSize(const std::string& pattern)
 {
    // RapidJSON reads a pattern up to its first NUL, so one holding a NUL would be
    // compiled as another pattern.
-   return pattern.find('\0') == std::string::npos && isSafePattern(pattern.data(), pattern.size()) &&
-          rapidjson::internal::Regex(pattern.c_str()).IsValid();
+   if (pattern.find('\0') != std::string::npos || !isSafePattern(pattern.data(), pattern.size()))
+      return std::nullopt;
+   // Compiled as the schema compiles it, but on an allocator that counts.
+   MeasuringAllocator allocator;
+   const rapidjson::internal::GenericRegex<rapidjson::UTF8<>, MeasuringAllocator> regex(pattern.c_str(), &allocator);
+   if (!regex.IsValid())
+      return std::nullopt;
+   return sizeof(rapidjson::internal::Regex) + allocator.heldBytes();
 }
 
 bool isCompilableSchema(const rapidjson::Value& document)

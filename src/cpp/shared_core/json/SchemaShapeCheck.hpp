@@ -2,6 +2,8 @@
 // without crashing, recursing without end or exhausting memory.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,9 @@ bool findAppliedSchemas(rapidjson::Value& document, std::vector<rapidjson::Value
 // False for a schema that RapidJSON's compiler or validator cannot take safely.
 bool isCompilableSchema(const rapidjson::Value& document);
 
-// Whether RapidJSON's regular expressions compile the whole pattern, safely.
-bool isCompilablePattern(const std::string& pattern);
+// The bytes RapidJSON's regular expression of the whole pattern holds once compiled;
+// none when it cannot compile the pattern safely.
+std::optional<std::size_t> compiledPatternSize(const std::string& pattern);
 
 // Whether RapidJSON follows the "$ref" value: a string that begins with "#".
 bool isLocalReference(const rapidjson::Value& reference);

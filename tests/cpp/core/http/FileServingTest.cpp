@@ -3,6 +3,7 @@
 // the URI after a prefix and the WebSocket upgrade test.
 #include <core/http/FileServing.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -208,6 +209,31 @@ TEST_F(FileServingTest, SafeChildPathRefusesWhatWindowsWouldReadAsAnotherPlace)
    }
 }
 
+// A missing path is judged by a walk down from the root that stops at the first
+// missing name: 20,000 levels cost the file system no more questions than 10, and
+// the answer comes at once.
+TEST_F(FileServingTest, DeepMissingPathsAskTheFileSystemNoMoreThanShallowOnes)
+{
+   std::vector<std::size_t> questions;
+   for (const int levels : {10, 20000})
+   {
+      std::string uri = "/static/";
+      for (int i = 0; i < levels; ++i)
+         uri += "c/";
+      Response response;
+      platform::startRecordingCalls();
+      const auto start = std::chrono::steady_clock::now();
+      serve(uri, &response);
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      questions.push_back(platform::takeRecordedCalls().size());
+      EXPECT_EQ(404, response.statusCode()) << levels;
+      EXPECT_LT(elapsed.count(), 5.0) << levels;
+   }
+   SKIP_WITHOUT_STAND_INS("the questions are counted from the calls the stand-ins record");
+   EXPECT_GT(questions[0], 0u) << "the walk asks the file system through the platform layer";
+   EXPECT_EQ(questions[0], questions[1]);
+}
+
 TEST_F(FileServingTest, LinksThatLeadOutOfTheRootAreNotFound)
 {
    namespace fs = boost::filesystem;
@@ -257,6 +283,17 @@ TEST_F(FileServingTest, LinksThatLeadOutOfTheRootAreNotFound)
    EXPECT_TRUE(util::safeChildPath(root().string(), "link/a/b/new.txt").isEmpty());
    EXPECT_FALSE(util::safeChildPath(root().string(), "styles/new.txt").isEmpty());
    EXPECT_FALSE(util::safeChildPath(root().string(), "dir/a/b/new.txt").isEmpty());
+}
+
+// Writing through a link whose target is missing would make that target, wherever it
+// lies: such a link is no child, even where a folder on its way is missing too.
+TEST_F(FileServingTest, ALinkThatLeadsNowhereIsNoChild)
+{
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("../made-outside.txt", (root() / "dangling.txt").string()));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("../missing-folder", (root() / "nowhere").string()));
+   for (const char* relative : {"dangling.txt", "nowhere/new.txt", "nowhere/a/b/new.txt"})
+      EXPECT_TRUE(util::safeChildPath(root().string(), relative).isEmpty()) << relative;
+   EXPECT_FALSE(util::safeChildPath(root().string(), "missing/a/b/new.txt").isEmpty());
 }
 
 // The root itself may be reached through a link: its children are served.

@@ -22,7 +22,9 @@
 
 #include <shared_core/FilePath.hpp>
 
+#include "AccessList.hpp"
 #include "ScratchFolder.hpp"
+#include "UnderWine.hpp"
 #include "support/TestPlatform.hpp"
 
 namespace velorin::core::system::crypto {
@@ -663,6 +665,33 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
       untouched.erase(c.privateName);
       EXPECT_EQ(untouched, after) << c.name;
    }
+}
+
+// The private key is for its owner alone, however open the file it replaces was: on
+// Windows a list of its own lets in no one but the user (and SYSTEM and the
+// Administrators), whatever the folder's rules; elsewhere the mode is 0600.
+TEST(CryptoTest, ThePrivateKeyFileIsForItsOwnerOnly)
+{
+   const testing::ScratchFolder folder("crypto-owner-%%%%-%%%%");
+   std::ofstream(folder / "private.pem") << "old private";
+   const boost::filesystem::path privateKey = folder / "private.pem";
+   ASSERT_FALSE(generateRsaKeyFiles(FilePath((folder / "public.pem").string()), FilePath(privateKey.string())));
+#ifdef _WIN32
+   const testing::AccessList list = testing::accessListOf(privateKey.wstring());
+   ASSERT_TRUE(list.read);
+   EXPECT_TRUE(list.present);
+   for (const std::wstring& others : testing::othersSids())
+      EXPECT_FALSE(list.allows(others)) << others;
+   EXPECT_TRUE(list.allows(testing::currentUserSid()));
+   // Wine keeps a file's list as its Unix mode, which holds no protection.
+   if (!testing::runningUnderWine())
+   {
+      EXPECT_TRUE(list.isProtected);
+   }
+#else
+   EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
+             boost::filesystem::status(privateKey).permissions());
+#endif
 }
 
 // The process-wide key is made in a test program of its own; this one never makes it.

@@ -233,11 +233,39 @@ TEST_F(EnvironmentTest, FailedExpansionLeavesTheOutputAlone)
    for (unsigned int call : {0u, 1u})
    {
       std::string result = "old";
-      platform::failNextAfter("ExpandEnvironmentStringsA", call, ERROR_NOT_ENOUGH_MEMORY);
+      platform::failNextAfter("ExpandEnvironmentStringsW", call, ERROR_NOT_ENOUGH_MEMORY);
       const Error error = expandEnvironmentVariables("%COMSPEC%", &result);
       EXPECT_EQ(error.getCode(), 8) << "call " << call;
       EXPECT_EQ(result, "old");
    }
+}
+
+// Text is UTF-8 whatever the system's code page: names and values beyond ASCII are set,
+// read, expanded and removed whole, U+1F600 (two UTF-16 units) included.
+TEST_F(EnvironmentTest, NamesAndValuesBeyondAsciiKeepEveryCharacter)
+{
+   for (const std::string text : {"\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80"})
+   {
+      const std::string name = "VELORIN_TEST_" + text;
+      const std::string value = "caf\xC3\xA9 " + text;
+      setenv(name, value);
+      EXPECT_EQ(getenv(name), value) << text;
+      EXPECT_EQ(storedVariable(name), value) << text;
+
+      std::string expanded;
+      ASSERT_FALSE(expandEnvironmentVariables("C:/%" + name + "%/" + text, &expanded)) << text;
+      EXPECT_EQ(expanded, "C:/" + value + "/" + text) << text;
+
+      unsetenv(name);
+      EXPECT_EQ(getenv(name), "") << text;
+      EXPECT_EQ(storedVariable(name), std::nullopt) << text;
+   }
+
+   // A profile folder named by its user, as Windows sets it.
+   ::setenv("USERPROFILE", "C:/Users/Jos\xC3\xA9", 1);
+   std::string profile;
+   ASSERT_FALSE(expandEnvironmentVariables("%USERPROFILE%/AppData", &profile));
+   EXPECT_EQ(profile, "C:/Users/Jos\xC3\xA9/AppData");
 }
 
 TEST_F(EnvironmentTest, SystemPathJoinsByEachOverloadsRule)

@@ -19,6 +19,7 @@
 
 #include "CapturingLogDestination.hpp"
 #include "ScratchSettingsFolders.hpp"
+#include "UnderWine.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -89,6 +90,14 @@ TEST_F(FoldersAndPathsTest, UserSettingsFolderIsMadeOnlyWhenAskedFor)
 
 TEST_F(FoldersAndPathsTest, NamesWithHighBytesNameDifferentFoldersPerUserAndPerMachine)
 {
+#ifdef _WIN32
+   // Wine names Unix files in the Unix locale's character set, so in a locale that is not
+   // UTF-8 (the "C" locale of a bare machine) no folder named beyond ASCII can be made.
+   boost::system::error_code error;
+   if (testing::runningUnderWine() && !boost::filesystem::create_directory(root_ / L"Caf\u00e9", error))
+      GTEST_SKIP() << "Wine differs from Windows here: in a Unix locale that is not UTF-8 it cannot name "
+                      "a folder beyond ASCII";
+#endif
    // Per user each byte is one unit, sign-extended: 0xC3 0xA9 become U+FFC3 U+FFA9.
    EXPECT_EQ(userSettingsPath(FilePath(), app_ + "Caf\xC3\xA9", true).getAbsolutePath(),
              userFolder(app_ + "Caf\xEF\xBF\x83\xEF\xBE\xA9"));
@@ -351,7 +360,7 @@ TEST_F(FoldersAndPathsTest, CommandInterpreterIsTheExpandedComspec)
    EXPECT_EQ(commandInterpreterPath().getAbsolutePath(), "/bin/bash");
    if (platform::standInsPresent()) // the failure is armed in the stand-ins
    {
-      platform::failNext("ExpandEnvironmentStringsA", ERROR_NOT_ENOUGH_MEMORY);
+      platform::failNext("ExpandEnvironmentStringsW", ERROR_NOT_ENOUGH_MEMORY);
       EXPECT_TRUE(commandInterpreterPath().isEmpty());
    }
 }
@@ -375,6 +384,38 @@ TEST_F(FoldersAndPathsTest, FilesAreHiddenByNameOrByAttribute)
       platform::failNext("SetFileAttributesW", ERROR_ACCESS_DENIED);
       EXPECT_EQ(makeFileHidden(FilePath(path("other.txt"))).getCode(), ERROR_ACCESS_DENIED);
       EXPECT_FALSE(hasHiddenAttribute(path("other.txt")));
+   }
+}
+
+// Names beyond ASCII reach the file system whole, whatever the system's code page:
+// é, 日本 and U+1F600, which is two UTF-16 units.
+TEST_F(FoldersAndPathsTest, PathsBeyondAsciiKeepTheirHiddenAttributeAndLongForm)
+{
+   FilePath folder(root_.generic_string());
+   expandToLongPath(&folder); // the scratch folder may sit under a short name
+   for (const std::string text : {"\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80"})
+   {
+      const FilePath file = folder.completePath("caf\xC3\xA9 " + text + ".txt");
+      ASSERT_FALSE(file.ensureFile()) << text;
+      EXPECT_FALSE(hasHiddenAttribute(file.getAbsolutePath())) << text;
+      ASSERT_FALSE(makeFileHidden(file)) << text;
+      EXPECT_TRUE(hasHiddenAttribute(file.getAbsolutePath())) << text;
+      EXPECT_TRUE(hasHiddenAttribute(file)) << text;
+
+      FilePath same = file;
+      expandToLongPath(&same);
+      EXPECT_EQ(same.getAbsolutePath(), file.getAbsolutePath()) << text;
+#ifdef _WIN32
+      // Windows may know the file by an 8.3 name too, which expands to the name itself.
+      wchar_t shortPath[MAX_PATH];
+      const DWORD length = ::GetShortPathNameW(file.getAbsolutePathW().c_str(), shortPath, MAX_PATH);
+      if (length > 0 && length < MAX_PATH && std::wstring(shortPath, length) != file.getAbsolutePathW())
+      {
+         FilePath expanded(std::wstring(shortPath, length));
+         expandToLongPath(&expanded);
+         EXPECT_EQ(expanded.getAbsolutePath(), file.getAbsolutePath()) << text;
+      }
+#endif
    }
 }
 

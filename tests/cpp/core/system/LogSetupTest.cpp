@@ -6,16 +6,22 @@
 // a process of its own and removes what it registered before that process ends.
 #include <core/system/LogSetup.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
 #include <boost/filesystem.hpp>
+#include <boost/thread/exceptions.hpp>
 #include <gtest/gtest.h>
 
+#include <platform/TestHooks.hpp>
 #include <shared_core/Logger.hpp>
 
 #include "CapturingLogDestination.hpp"
@@ -413,6 +419,78 @@ TEST(LogSetupTest, OtherThreadsKeepLoggingWhileTheSetUpRuns)
       EXPECT_EQ(LogLevel::DEBUG, lowestLogLevel());
       EXPECT_EQ(20u, removeRegistered(*log, "net", fileIdsBelow(43)).size());
       EXPECT_EQ(20u, removeRegistered(*log, "", fileIdsBelow(43)).size());
+   });
+}
+
+// An exception inside the locked part of a set-up is logged, and the set-up succeeds
+// without storing or registering anything. The exceptions are raised from the first
+// platform call of the set-up (the settings folder's), a point inside that part.
+TEST(LogSetupTest, AnExceptionInsideTheSetUpIsLoggedAndTheSetUpSucceeds)
+{
+   SKIP_WITHOUT_STAND_INS("the exceptions are raised through the hooks of the stand-ins");
+   expectInAFreshProcess([] {
+      const ScratchSettings settings;
+      const auto log = captureLog(1, LogLevel::DEBUG);
+      // The last line logged from its level on, without its location, and whether it
+      // has one.
+      const auto lastLine = [&log](bool* pLocated) {
+         const std::vector<std::string> lines = log->lines();
+         if (lines.empty())
+            return std::string();
+         const std::string& line = lines.back();
+         const std::size_t level = line.find("] ") + 2;
+         const std::size_t location = line.find("; LOGGED FROM: ");
+         *pLocated = location != std::string::npos;
+         return line.substr(level, std::min(location, line.find('\n')) - level);
+      };
+      const struct
+      {
+         const char* name;
+         std::function<void()> thrower;
+         std::string line; // its start
+         bool located;
+      } cases[] = {
+         {"a lock that cannot be had",
+          [] { throw boost::thread_resource_error(EAGAIN, "no threads left"); },
+          "ERROR thread error 1 (Thread resource error); OCCURRED AT ",
+          true},
+         {"a standard exception",
+          [] { throw std::runtime_error("no room"); },
+          "ERROR Unexpected exception: no room",
+          false},
+         {"anything else", [] { throw 42; }, "ERROR Unknown exception", false},
+      };
+      for (const auto& c : cases)
+      {
+         SCOPED_TRACE(c.name);
+         bool located = false;
+         platform::throwFromNext("SHGetFolderPathW", c.thrower);
+         EXPECT_FALSE(initializeStderrLog("tool", LogLevel::DEBUG, true));
+         EXPECT_EQ(0u, lastLine(&located).find(c.line)) << lastLine(&located);
+         EXPECT_EQ(c.located, located);
+         EXPECT_EQ("", log::logger().getProgramId()); // the set-up stopped before it
+
+         platform::throwFromNext("SHGetFolderPathW", c.thrower);
+         EXPECT_FALSE(initializeLog("tool", LogLevel::DEBUG, FilePath(settings.path("logs")), false));
+         EXPECT_EQ(0u, lastLine(&located).find(c.line)) << lastLine(&located);
+         EXPECT_EQ(c.located, located);
+      }
+      EXPECT_TRUE(removeRegistered(*log, "", kCandidateIds).empty());
+
+      // reinitLog after a set-up that went through: it succeeds, and the destination
+      // of that set-up stays the only one.
+      EXPECT_FALSE(initializeStderrLog("tool", LogLevel::INFO, false));
+      for (const auto& c : cases)
+      {
+         SCOPED_TRACE(c.name);
+         bool located = false;
+         platform::throwFromNext("SHGetFolderPathW", c.thrower);
+         EXPECT_FALSE(reinitLog());
+         EXPECT_EQ(0u, lastLine(&located).find(c.line)) << lastLine(&located);
+         EXPECT_EQ(c.located, located);
+         EXPECT_EQ(LogLevel::INFO, lowestLogLevel());
+      }
+      EXPECT_EQ((std::vector<unsigned int>{0}), removeRegistered(*log, "", kCandidateIds));
    });
 }
 

@@ -98,10 +98,6 @@ TEST(ProcessTreeTest, DescendantsComeDepthFirstEachOnceAndNeverLeadBack)
        {process(self, 5), process(5, 6), process(6, self)},
        self,
        {6, 5}},
-      {"the running program and all below it, from another start",
-       {process(1, 0), process(self, 1), process(7, self)},
-       1,
-       {}},
    };
    for (const Case& c : cases)
       EXPECT_EQ(descendantIds(c.processes, c.start), c.expected) << c.name;

@@ -1,10 +1,25 @@
 // JsonSchemaTests.cpp: validation, coercion, schema defaults, merging and pointer paths.
 #include <shared_core/json/Json.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <psapi.h>
+#elif defined(__SANITIZE_ADDRESS__)
+#define VELORIN_TEST_UNDER_ASAN 1
+// The sanitizer's own count of the bytes its heap holds (sanitizer/allocator_interface.h,
+// which not every toolchain ships).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace velorin::core;
 
@@ -853,6 +868,181 @@ TEST(JsonPointerPath, SyntaxErrorsLeaveTheValue)
       EXPECT_EQ("Pointer parse failure - see error code", error.getMessage());
       EXPECT_EQ((Properties{{"offset", c.offset}}), error.getProperties());
       EXPECT_EQ(R"({"a":1})", value.write());
+   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(JsonMerge, RepeatedNamesFollowTheFirstMemberOfTheirName)
+{
+   struct Case
+   {
+      const char* base;
+      const char* overlay;
+      const char* merged;
+   } const cases[] = {
+      {R"({"a":1,"a":2})", "{}", R"({"a":2})"},
+      {R"({"a":1})", R"({"a":2,"a":3})", R"({"a":2})"},
+      {"{}", R"({"b":1,"b":2})", R"({"b":2})"},
+      {R"({"a":{"x":1},"a":{"y":1}})", R"({"a":{"z":1}})", R"({"a":{"y":1,"z":1}})"},
+      {R"({"a":1,"b":2,"a":3})", R"({"c":4,"b":5,"c":6})", R"({"a":3,"b":5,"c":6})"},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.base) + " with " + c.overlay);
+      EXPECT_EQ(c.merged, json::Object::merge(parsed(c.base).getObject(), parsed(c.overlay).getObject()).write());
+   }
+}
+
+// Members enough that comparing each name with every other would take minutes.
+constexpr int kManyMembers = 300000;
+// The first members of that many names come again later.
+constexpr int kRepeatedMembers = 1000;
+
+std::string member(const std::string& name, const std::string& value)
+{
+   return "\"" + name + "\":" + value;
+}
+
+// The text of an object of those members, joined.
+std::string objectText(const std::vector<std::string>& members)
+{
+   std::string text = "{";
+   for (const std::string& m : members)
+      text += (text.size() > 1 ? "," : "") + m;
+   return text + "}";
+}
+
+TEST(JsonMerge, ManyMembersMergeInOrder)
+{
+   std::vector<std::string> base, overlay, merged;
+   for (int i = 0; i < kManyMembers; ++i)
+   {
+      const std::string name = "m" + std::to_string(i), number = std::to_string(i);
+      base.push_back(member(name, i % 2 == 0 ? "{\"b\":" + number + "}" : number));
+      if (i % 3 == 0)
+         overlay.push_back(member(name, "{\"o\":" + number + "}"));
+      std::string value = i % 2 == 0 ? "{\"b\":" + number + "}" : number;
+      if (i % 3 == 0)
+         value = i % 2 == 0 && i >= kRepeatedMembers ? "{\"b\":" + number + ",\"o\":" + number + "}"
+                                                     : "{\"o\":" + number + "}";
+      else if (i < kRepeatedMembers)
+         value = "\"again\"";
+      merged.push_back(member(name, value));
+   }
+   for (int i = 0; i < kRepeatedMembers; ++i)
+      base.push_back(member("m" + std::to_string(i), "\"again\""));
+   for (int i = 0; i < kManyMembers / 2; ++i)
+   {
+      overlay.push_back(member("n" + std::to_string(i), std::to_string(i)));
+      merged.push_back(member("n" + std::to_string(i), i == 0 ? "\"last\"" : std::to_string(i)));
+   }
+   overlay.push_back(member("n0", "\"last\""));
+
+   const std::string expected = objectText(merged);
+   const std::string result =
+      json::Object::merge(parsed(objectText(base)).getObject(), parsed(objectText(overlay)).getObject()).write();
+   EXPECT_TRUE(result == expected) << "a text of " << result.size() << " bytes, not the " << expected.size()
+                                   << " expected";
+}
+
+TEST(JsonSchemaDefaults, ManyPropertiesGiveTheirDefaultsInOrder)
+{
+   // "late" has no default where it first stands, so its default comes last.
+   std::vector<std::string> properties{member("late", R"({"type":"string"})")}, defaults;
+   for (int i = 0; i < kManyMembers; ++i)
+   {
+      const std::string name = "p" + std::to_string(i), number = std::to_string(i);
+      properties.push_back(member(name, i % 2 == 0 ? R"({"default":)" + number + "}"
+                                                   : R"({"type":"object","properties":{"q":{"default":)" +
+                                                        number + "}}}"));
+      defaults.push_back(member(name, i < kRepeatedMembers ? "\"again\""
+                                      : i % 2 == 0         ? number
+                                                           : "{\"q\":" + number + "}"));
+   }
+   for (int i = 0; i < kRepeatedMembers; ++i)
+      properties.push_back(member("p" + std::to_string(i), R"({"default":"again"})"));
+   properties.push_back(member("late", R"({"default":1})"));
+   defaults.push_back(member("late", "1"));
+
+   json::Object result;
+   ASSERT_FALSE(json::Object::getSchemaDefaults(R"({"type":"object","properties":)" + objectText(properties) + "}",
+                                               result));
+   const std::string expected = objectText(defaults);
+   const std::string text = result.write();
+   EXPECT_TRUE(text == expected) << "a text of " << text.size() << " bytes, not the " << expected.size()
+                                 << " expected";
+}
+
+} // namespace
+
+namespace {
+
+// What the heap holds for the process now: the sanitizer's count where it stands in
+// for the heap, glibc's, or the process's private bytes on Windows.
+std::size_t heapBytesInUse()
+{
+#if defined(_WIN32)
+   PROCESS_MEMORY_COUNTERS_EX counters{};
+   ::K32GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters));
+   return counters.PrivateUsage;
+#elif VELORIN_TEST_UNDER_ASAN
+   return __sanitizer_get_current_allocated_bytes();
+#else
+   const struct mallinfo2 info = ::mallinfo2();
+   return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Short texts that compile into megabytes: a schema for each level of an array, and a
+// pattern of many repetitions.
+std::string deepSchema(int maximum)
+{
+   const int levels = 999;
+   std::string text;
+   for (int i = 0; i < levels; ++i)
+      text += R"({"items":)";
+   text += R"({"maximum":)" + std::to_string(maximum) + "}";
+   return text + std::string(levels, '}');
+}
+
+std::string longPatternSchema(int repetitions)
+{
+   return R"({"pattern":"^a{)" + std::to_string(repetitions) + R"(}$"})";
+}
+
+TEST(JsonValidate, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
+{
+   struct Case
+   {
+      const char* name;
+      json::Value value;
+      std::function<std::string(int)> schema; // the i-th of many different ones
+      std::function<int(int)> code;
+   } const cases[] = {
+      {"long patterns", json::Value(std::string(99000, 'a')), [](int i) { return longPatternSchema(99000 - i); },
+       [](int i) { return i == 0 ? 0 : 17; }},
+      {"nested schemas", parsed(std::string(999, '[') + "5" + std::string(999, ']')), deepSchema,
+       [](int i) { return i < 5 ? 17 : 0; }},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      const std::size_t before = heapBytesInUse();
+      for (int round = 0; round < 2; ++round)
+      {
+         for (int i = 0; i < 32; ++i)
+         {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.code(i), c.value.validate(c.schema(i)).getCode());
+         }
+      }
+      const std::size_t after = heapBytesInUse();
+      // Each compiled schema holds several MB; the cache keeps a few MB in all.
+      EXPECT_LT(after - std::min(before, after), std::size_t{64} << 20);
    }
 }
 

@@ -145,7 +145,7 @@ TEST(JsonValue, CopiesOfLargeValuesAreWhole)
    std::string text = R"({"long":")" + std::string(10000, 'x') + R"(","many":[)";
    for (int i = 0; i < 3000; ++i)
       text += (i == 0 ? "" : ",") + std::to_string(i);
-   text += R"(],"deep":)" + std::string(999, '[') + R"("end")" + std::string(999, ']') + "}";
+   text += R"(],"deep":)" + std::string(998, '[') + R"("end")" + std::string(998, ']') + "}";
    const json::Value source = parsed(text.c_str());
    ASSERT_EQ(text, source.write());
 

@@ -58,10 +58,12 @@ Error readCollectionFromFile(
    bool trimAndSkipBlank);
 
 // Replaces the file's contents with one line per element, each flushed on its own.
-// The lines go to a fresh file beside it, which then takes its place with its
-// permissions: a write that fails leaves the old contents. Through a link, the file
-// the link leads to is replaced. When no file can be made in its folder, the file is
-// written where it stands.
+// The lines go to a fresh file beside it, which then takes its place with what the old
+// file carried (its hidden and system attributes; on Windows its access list, elsewhere
+// its owner, group and permissions): a write that fails leaves the old contents. A
+// read-only file is not written (system error 5). Through a link, the file the link
+// leads to is replaced. When no file can be made in its folder, the file is written
+// where it stands.
 template <typename CollectionType>
 Error writeCollectionToFile(
    const FilePath& filePath,

@@ -25,6 +25,7 @@
 #include <boost/program_options/variables_map.hpp>
 
 #include <core/ProgramStatus.hpp>
+#include <shared_core/ErrorLocation.hpp>
 
 namespace velorin::core::program_options {
 
@@ -67,5 +68,11 @@ bool parseConfigFile(boost::program_options::variables_map& variables,
                      const std::string& configFile,
                      const OptionsDescription& optionsDescription,
                      bool allowUnregistered);
+
+// How the reader reports: on standard error when it is a terminal, where a person reads
+// it, otherwise in the log with the location, at error level. Warnings stand after
+// "WARNINGS: " on the terminal and are logged at warning level.
+void reportError(const std::string& message, const ErrorLocation& location);
+void reportWarnings(const std::string& message, const ErrorLocation& location);
 
 } // namespace velorin::core::program_options

@@ -2,7 +2,7 @@
 //
 //   std::string out;
 //   regex_utils::filterString("aaa", boost::iostreams::regex_filter(boost::regex("a"), "b"), &out);
-//   regex_utils::wildcardPatternToRegex("*.txt");   // \Q\E.*\Q.txt\E
+//   regex_utils::wildcardPatternToRegex("*.txt");   // \Q\E(*COMMIT)[\s\S]*\Q.txt\E
 //
 // The guarded match and search turn an exception of the engine (a pattern too complex
 // for its bounds, for instance) into false and a warning, so that hostile input
@@ -42,9 +42,11 @@ boost::regex regexForWildcard(const std::string& wildcard);
 // that holds no pattern.
 bool searchText(const std::string& text, const boost::regex& regex, bool continuous, bool caseSensitive);
 
-// An asterisk stands for any run of characters (runs of asterisks count as one);
-// everything else stands for itself, a backslash followed by E included. The
-// expression carries no anchors.
+// An asterisk stands for any run of characters (runs of asterisks count as one), line
+// breaks included, whatever the match flags; everything else stands for itself, a
+// backslash followed by E included. The expression carries no anchors. It matches
+// what ".*" between the quoted pieces would, in time linear in the text for each
+// piece, where ".*" backtracks without bound.
 boost::regex wildcardPatternToRegex(const std::string& wildcard);
 
 namespace detail {

@@ -15,8 +15,18 @@
 
 namespace velorin::core::time_utils {
 
+namespace detail {
+
+// The text of kIso8601UtcFormat, made on first use and never destroyed.
+const std::string& iso8601UtcFormat();
+
+} // namespace detail
+
 // "%Y-%m-%dT%H:%M:%S%FZ": %F adds the fraction of a second only when it is not zero.
-extern const std::string kIso8601UtcFormat;
+// A host's static objects may use it, before main and after: the name is bound before
+// any static object of a unit that includes this header is built, to a text that lasts
+// as long as the process.
+inline const std::string& kIso8601UtcFormat = detail::iso8601UtcFormat();
 
 // "%d %b %Y %H:%M:%S" of the count truncated toward zero.
 std::string formatEpochMilliseconds(double milliseconds);

@@ -161,4 +161,15 @@ inline boost::filesystem::path boostPathOfEntry(std::wstring_view path)
    return boostPath(text);
 }
 
+// Entries only their owner may reach: on Windows through a protected access list (the
+// folder above cannot widen it) that grants the current user, and SYSTEM and the
+// Administrators, who administer the machine as root does elsewhere; elsewhere through
+// the owner's permissions alone. Each answers ERROR_SUCCESS or the Win32 error.
+//
+// A new folder, closed to others from the moment it exists (what is made in it on
+// Windows inherits the same list); 183 when the name is taken.
+DWORD createOwnerOnlyFolder(const std::wstring& path);
+// An existing file, narrowed to its owner (mode 0600).
+DWORD restrictToOwner(const std::wstring& path);
+
 } // namespace velorin::platform

@@ -14,13 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include <platform/Win32PathRoot.hpp>
+
 namespace velorin::platform {
 
 // The path without trailing separators and final "." elements; a root ("/", "C:/",
-// a leading run of separators) stays whole, as do ".", "C:." and "..". A path with a
-// ".." element has its "." and ".." elements resolved by the text alone, as Windows
-// does: "dir/link/../x" is "dir/x", never the "x" beside the link's target. A ".."
-// never climbs above a root; a relative path keeps the ".." elements it starts with.
+// "//server/share", Win32PathRoot.hpp) stays whole, as do ".", "C:." and "..". A path
+// with a ".." element has its "." and ".." elements resolved by the text alone, as
+// Windows does: "dir/link/../x" is "dir/x", never the "x" beside the link's target. A
+// ".." never climbs above a root directory or a share; a relative path ("x", "C:x")
+// keeps the ".." elements it starts with.
 template <typename Char>
 std::basic_string<Char> win32PathMeaning(std::basic_string_view<Char> path)
 {
@@ -30,14 +33,8 @@ std::basic_string<Char> win32PathMeaning(std::basic_string_view<Char> path)
       return name.size() == 2 && name[0] == Char('.') && name[1] == Char('.');
    };
 
-   // A first name ending in ':' (a drive) and the separators after it belong to the
-   // root; so does a leading run of separators.
-   std::size_t rootEnd = 0;
-   while (rootEnd < path.size() && path[rootEnd] != Char(':') && !isSeparator(path[rootEnd]))
-      ++rootEnd;
-   rootEnd = rootEnd < path.size() && path[rootEnd] == Char(':') ? rootEnd + 1 : 0;
-   while (rootEnd < path.size() && isSeparator(path[rootEnd]))
-      ++rootEnd;
+   const Win32PathRoot root = readWin32PathRoot(path);
+   const std::size_t rootEnd = root.floorEnd;
 
    // Each element after the root, with the separator that stands before it.
    struct Element
@@ -88,7 +85,7 @@ std::basic_string<Char> win32PathMeaning(std::basic_string_view<Char> path)
       {
          if (!kept.empty() && !isDotDot(kept.back().name))
             kept.pop_back();
-         else if (rootEnd == 0)
+         else if (!root.hasDirectory)
             kept.push_back(element);
          continue;
       }
@@ -96,9 +93,10 @@ std::basic_string<Char> win32PathMeaning(std::basic_string_view<Char> path)
    }
 
    std::basic_string<Char> meaning(path.substr(0, rootEnd));
+   // A share ends before the separator that follows it.
    for (std::size_t i = 0; i < kept.size(); ++i)
    {
-      if (i > 0)
+      if (i > 0 || root.hasShare())
          meaning += kept[i].separator;
       meaning += kept[i].name;
    }

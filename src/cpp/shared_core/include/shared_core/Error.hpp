@@ -57,7 +57,8 @@ public:
          const Error& cause,
          const ErrorLocation& location);
 
-   // Readers give a value without implementation an empty one; it stays a success.
+   // A value without implementation reads as empty: code 0, no name, message,
+   // properties, cause or location.
    int getCode() const;
    const std::string& getName() const;
    const std::string& getMessage() const;
@@ -95,11 +96,12 @@ public:
 private:
    struct Impl;
 
-   Impl& impl() const;
+   // The implementation, or the empty one that every success value reads.
+   const Impl& impl() const;
    // Makes the implementation this value's own before a change.
    void copyOnWrite();
 
-   mutable std::shared_ptr<Impl> impl_;
+   std::shared_ptr<Impl> impl_;
 };
 
 // The value an operation that did not fail returns.

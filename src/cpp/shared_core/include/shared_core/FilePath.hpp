@@ -93,7 +93,8 @@ public:
    // Relative to parentPath after normalising both: "." when equal, "" when there is
    // no relative path (other drive), leading ".." when outside it.
    std::string getRelativePath(const FilePath& parentPath) const;
-   // Lexical and case-sensitive; every path is within the empty path.
+   // Lexical and case-sensitive, with relative paths completed against the working
+   // directory first; every path is within the empty path.
    bool isWithin(const FilePath& scopePath) const;
    // True when the text has a root name or a root directory: /x, C:, C:x, //server/share.
    static bool isRootPath(const std::string& path);
@@ -103,8 +104,10 @@ public:
    // The text made absolute against this path (made absolute itself against the
    // working directory first when relative); nothing is normalised.
    FilePath completePath(const std::string& path) const;
-   // The text completed against this path, which must stay inside it: rooted text and
-   // text that climbs out give system error 2, and the child is then this path.
+   // The text completed against this path, which must stay inside it: rooted text,
+   // text that climbs out and names Windows reads as another entry (a device such as
+   // NUL or com1.log, a stream after ':', a name ending in a space or a dot) give
+   // system error 2, and the child is then this path.
    Error completeChildPath(const std::string& path, FilePath& childPath) const;
    // As above; a failure is logged and this path returned.
    FilePath completeChildPath(const std::string& path) const;
@@ -198,7 +201,8 @@ public:
    // Renames, replacing a target file. With MoveCrossDevice a move to another volume
    // falls back to copy and remove; the source is kept unless every entry arrived.
    Error move(const FilePath& targetPath, MoveType type = MoveCrossDevice) const;
-   // A folder goes with everything below it; a missing path is success.
+   // A folder goes with everything below it, read-only entries included; a link goes
+   // alone, never what it leads to; a missing path is success.
    Error remove() const;
    Error removeIfExists() const;
 

@@ -20,6 +20,7 @@
 
 #include <shared_core/Error.hpp>
 #include <shared_core/ILogDestination.hpp>
+#include <shared_core/LogDelimiters.hpp>
 #include <shared_core/LogLevel.hpp>
 #include <shared_core/ReadWriteMutex.hpp>
 
@@ -92,8 +93,5 @@ void logErrorAsDebug(const Error& error);
 // The line an ERROR message with the error's text would have, outside the registry.
 std::string formatErrorLogEntry(const Error& error);
 std::ostream& writeErrorLogEntry(const Error& error, std::ostream& os);
-
-// A copy with every ';' replaced by a space: ';' separates the parts of a line.
-std::string cleanDelimiters(const std::string& text);
 
 } // namespace velorin::core::log

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ void failNext(const std::string& function, std::uint32_t errorCode);
 
 // As failNext, for the call that follows the given number of calls that succeed.
 void failNextAfter(const std::string& function, unsigned int succeedingCalls, std::uint32_t errorCode);
+
+// The next call of the named function runs the thrower, whose exception leaves the
+// call: a way to raise an exception at a known point inside a library call.
+void throwFromNext(const std::string& function, std::function<void()> thrower);
 
 // Forgets every failure that has been armed and not yet consumed.
 void clearFailures();

@@ -40,12 +40,13 @@ bool isWebSocketUpgrade(const Request& request);
 std::string pathAfterPrefix(const Request& request, const std::string& prefix);
 
 // The path that the relative text names below the root, or the empty path when the
-// text could name anything outside it: a text that starts with '/', holds "..", '\',
-// ':' or NUL anywhere, names a Windows device ("CON", "nul.txt") in any element,
-// completes to a path not within the root, or leads out of the root through a link:
-// with links followed in both, the child (or, when it does not exist yet, the deepest
-// part of it that does) must lie within the root. A link that leads nowhere is refused;
-// links that stay inside are followed.
+// text could name anything outside it: a text that starts with '/', holds "..", '\'
+// or NUL anywhere, that FilePath::completeChildPath refuses (a ':', a Windows device
+// such as "CON" or "nul.txt" in any element, a name ending in a space or a dot, a
+// path not within the root), or that leads out of the root through a link: with links
+// followed in both, the child (or, when it does not exist yet, the deepest part of it
+// that does) must lie within the root. A link that leads nowhere is refused; links
+// that stay inside are followed. The cost is linear in the text, however deep it goes.
 FilePath safeChildPath(const std::string& rootPath, const std::string& relativePath);
 
 } // namespace util

@@ -129,9 +129,13 @@ public:
    // the blank line. The override header is written last and replaces the headers of
    // exactly its name (case counts); an empty override name leaves nameless headers out.
    // The buffers point into this message and stay valid while it lives unchanged.
+   // Not const: the override header, the version text and the subclass's start-line
+   // texts (a response's status code) are written into the message for the buffers to
+   // point at, so a second call rewrites what the first one's buffers show, and two
+   // threads calling it on one message would race.
    std::vector<boost::asio::const_buffer> headerBuffers(const Header& overrideHeader = Header());
 
-   // The header buffers followed by the body.
+   // The header buffers followed by the body; not const, as headerBuffers.
    std::vector<boost::asio::const_buffer> toBuffers(const Header& overrideHeader = Header());
 
 protected:

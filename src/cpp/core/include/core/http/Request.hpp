@@ -48,8 +48,9 @@ public:
    // whose bytes the client sent stay as they are; sets the header when there is none.
    void addCookie(const std::string& name, const std::string& value);
 
-   // The first cookie of exactly that name, "" when there is none. Cookie values end at
-   // the first space, comma, semicolon or '='.
+   // The first cookie of exactly that name, "" when there is none. A cookie's value ends
+   // at the first space, comma or semicolon; an '=' in it stays (base64 values end in
+   // one).
    std::string cookieValue(const std::string& name) const;
 
    // Writes the caption and the URI to standard error, one line at a time among threads.

@@ -17,7 +17,7 @@ namespace velorin::core::http {
 // One chunk; owns its array, of which the first size bytes are valid.
 struct StreamBuffer
 {
-   StreamBuffer(char* data, std::size_t size) : data(data), size(size) {}
+   StreamBuffer(char* bytes, std::size_t length) : data(bytes), size(length) {}
    ~StreamBuffer() { delete[] data; }
    StreamBuffer(const StreamBuffer&) = delete;
    StreamBuffer& operator=(const StreamBuffer&) = delete;

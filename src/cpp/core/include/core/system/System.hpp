@@ -74,9 +74,10 @@ Error terminateChildProcesses();
 // its own parent), which keep their nodes alive: clear the child lists when done.
 void createProcessTree(const std::vector<ProcessInfo>& processes, ProcessTreeMap* pTree);
 
-// Appends the node's descendants depth first, each once, down to 100 levels. The walk
-// never passes through the node's own process or the running process, so a cycle of
-// parent links never lists them and a caller that terminates the list survives it.
+// Appends the node's descendants depth first, each once, down to 100 levels. Neither
+// the node's own process nor the running process is listed, even where a cycle of
+// parent links leads back to them, so a caller that terminates the list survives it;
+// the processes below the running one are listed.
 void getProcessDescendants(const boost::shared_ptr<ProcessTreeNode>& node,
                            std::vector<ProcessInfo>* pOutput,
                            int depth);

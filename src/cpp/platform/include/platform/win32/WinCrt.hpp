@@ -1,7 +1,10 @@
 // WinCrt.hpp: C-runtime functions whose Windows behaviour differs from glibc's.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+
+#include <platform/win32/WinBase.hpp>
 
 // The C runtime's low-level files (<io.h>, <fcntl.h>), for binary reading only: the
 // flags must be _O_RDONLY | _O_BINARY, and text mode, which would turn CR LF into LF,
@@ -29,7 +32,7 @@ int wctomb(char* multiByte, wchar_t wideChar);
 
 } // namespace velorin::platform
 
-// Command pipes and terminal tests.
+// Command pipes.
 //
 // _popen runs the command with /bin/sh -c where Windows runs %COMSPEC% /c. A pipe read
 // in text mode ("r" or "rt") delivers each CR LF as LF, as the Windows runtime does.
@@ -38,5 +41,17 @@ int wctomb(char* multiByte, wchar_t wideChar);
 // shell sees the environment as the environment stand-ins hold it.
 std::FILE* _popen(const char* command, const char* mode);
 int _pclose(std::FILE* stream);
-int _isatty(int fd);
 int _fileno(std::FILE* stream);
+
+// Terminals.
+//
+// _get_osfhandle gives the handle behind a descriptor, the same one on every call; it
+// belongs to the runtime and is never closed by the caller. It names the descriptor
+// itself, so it follows what the descriptor is redirected to. A descriptor that is not
+// open gives -1 with errno EBADF.
+std::intptr_t _get_osfhandle(int fd);
+
+// A terminal is the console here: its mode is that of a console screen buffer
+// (processed output, wrap at line end). Any other handle, a file, a pipe or a device
+// such as /dev/null, fails with 6, as a handle that is no console does on Windows.
+BOOL GetConsoleMode(HANDLE consoleHandle, LPDWORD mode);

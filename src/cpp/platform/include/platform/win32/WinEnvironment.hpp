@@ -26,9 +26,9 @@ BOOL FreeEnvironmentStringsW(LPWCH block);
 // spelling), or removes every variable of that name when the value is null. An empty
 // name or one holding '=' is refused with 87.
 BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
-BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 
 // Replaces each %NAME% of a set variable by its value; a reference to a variable that
 // is not set, and a lone '%', stay as they are. Returns the size of the result in
-// characters, NUL included; when that exceeds the buffer nothing is written.
-DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
+// UTF-16 units, NUL included, whether it was written or, when the buffer is too small
+// for it, not.
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size);

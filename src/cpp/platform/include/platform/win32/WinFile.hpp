@@ -1,4 +1,5 @@
-// WinFile.hpp: opening files with Windows share modes, attributes, copy and move.
+// WinFile.hpp: opening files with Windows share modes, attributes, copy, move,
+// replacement and deletion.
 //
 // Paths are UTF-16 text; '\' and '/' both separate, and trailing separators and final
 // "." elements are dropped first, as Windows does, so "dir/link/" names the link
@@ -7,6 +8,10 @@
 // descriptor _open_osfhandle made of it) is open: while a file is open without
 // FILE_SHARE_WRITE nobody else may open it for writing, and so on. Deleting and
 // renaming an open file are not refused.
+//
+// An entry with the read-only attribute (its owner lacks the write permission) is not
+// deleted, replaced or opened for writing, whoever asks (root included): each such call
+// gives 5, as on Windows.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +33,7 @@ constexpr DWORD OPEN_ALWAYS = 4;
 
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
 constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
@@ -36,11 +42,13 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 
+constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
+
 // Access: GENERIC_READ, GENERIC_WRITE and FILE_APPEND_DATA (writes go to the end).
 // Creation: CREATE_NEW, CREATE_ALWAYS (emptied when it exists), OPEN_EXISTING,
 // OPEN_ALWAYS; after creating or opening, the last error is 183 when the file existed.
-// Fails with 2 (file missing), 3 (folder missing), 5 (denied, or a folder), 32 (the
-// share modes of another opener forbid it) or 1920 (neither a file nor a folder: a
+// Fails with 2 (file missing), 3 (folder missing), 5 (denied, a folder, or a read-only
+// file opened for writing), 32 (the share modes of another opener forbid it) or 1920 (neither a file nor a folder: a
 // FIFO, a socket or a device, which is never waited for). Security attributes, flags and
 // templates are not supported and must be null or 0.
 HANDLE CreateFileW(LPCWSTR fileName,
@@ -61,8 +69,6 @@ int _open_osfhandle(std::intptr_t osfHandle, int flags);
 // A hidden entry is one whose name starts with '.' or one made hidden by
 // SetFileAttributesW.
 DWORD GetFileAttributesW(LPCWSTR fileName);
-// The same for a path in the ANSI code page.
-DWORD GetFileAttributesA(LPCSTR fileName);
 
 // READONLY clears the write permissions (its absence gives the owner write access);
 // HIDDEN, SYSTEM and ARCHIVE are kept with the file.
@@ -76,8 +82,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
 DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
 
 // Linux keeps no 8.3 short names, so an existing path is its own long form; a missing
-// one gives 0 with 2 or 3. The size protocol is GetFullPathNameW's, in bytes.
-DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD bufferLength);
+// one gives 0 with 2 or 3. The size protocol is GetFullPathNameW's.
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength);
 
 // Copies contents, permissions and the last write time. The source is opened for
 // shared reading, so a file open for writing gives 32; with failIfExists an
@@ -85,12 +91,34 @@ DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD bufferLength);
 // copied.
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
 
-// Renames. MOVEFILE_REPLACE_EXISTING replaces a target file (never a folder: 5), also
-// one that is another name of the same file, which then keeps only the target name;
-// without it an existing target gives 183. A move onto its own entry does nothing.
+// Renames. MOVEFILE_REPLACE_EXISTING replaces a target file (never a folder or a
+// read-only file: 5), also one that is another name of the same file, which then keeps
+// only the target name; without it an existing target gives 183. A move onto its own entry does nothing.
 // MOVEFILE_COPY_ALLOWED carries a file to another volume by copy and delete; a folder
 // cannot cross volumes (17).
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+
+// Deletes a file or a link that does not lead to a folder; a folder, a link to one, or
+// a read-only file gives 5.
+BOOL DeleteFileW(LPCWSTR fileName);
+
+// Deletes an empty folder (145 when it is not), or a link that leads to a folder, which
+// Windows keeps as a folder entry; a read-only folder gives 5, anything else 267.
+BOOL RemoveDirectoryW(LPCWSTR pathName);
+
+// Puts the replacement file in the replaced file's place with what the replaced one
+// carried: its owner, group and permissions (Windows' security) and its attributes.
+// Both must be files (5 otherwise, and for a read-only replaced file). When what was
+// carried cannot be set (only root may give a file away), the call fails with that
+// error and changes nothing, unless REPLACEFILE_IGNORE_MERGE_ERRORS lets it go on. A
+// failed rename gives 1175, both files keeping their names. No backup file and no
+// other flag (87).
+BOOL ReplaceFileW(LPCWSTR replacedFileName,
+                  LPCWSTR replacementFileName,
+                  LPCWSTR backupFileName,
+                  DWORD replaceFlags,
+                  LPVOID exclude,
+                  LPVOID reserved);
 
 namespace velorin::platform {
 

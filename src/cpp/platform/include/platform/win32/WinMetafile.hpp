@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include <platform/win32/WinBase.hpp>
 
@@ -21,7 +22,7 @@ namespace velorin::platform {
 class MetafileObject : public HandleObject
 {
 public:
-   explicit MetafileObject(std::string bytes) : bytes(std::move(bytes)) {}
+   explicit MetafileObject(std::string fileBytes) : bytes(std::move(fileBytes)) {}
    std::string bytes;
 };
 

@@ -14,6 +14,10 @@
 // so `o["c"] = o["a"]` leaves "a" as it was. Every document allocates through one
 // stateless C-heap allocator, so content moves between documents without copying.
 //
+// No value nests deeper than parse accepts (1000 arrays and objects): an assignment,
+// push_back or insert whose result would is refused, logged as a "json-parse" error
+// of code 16, and changes nothing.
+//
 // Values that share one document are used by one thread at a time.
 #pragma once
 
@@ -134,7 +138,8 @@ public:
    Value clone() const;
 
    // Parses into this value; on failure the value keeps its content. Text nested
-   // deeper than 1000 arrays and objects is refused with code 16.
+   // deeper than 1000 arrays and objects, counted from the document's root, is
+   // refused with code 16.
    Error parse(const char* text);
    Error parse(const std::string& text);
 
@@ -144,6 +149,13 @@ public:
    std::string writeFormatted() const;
    void writeFormatted(std::ostream& os) const;
 
+   // A value that breaks a sound schema is no syntax error, though its code says one:
+   //   json-parse error 17 (Unspecific syntax error.) [schema: #/properties/name,
+   //   keyword: minLength, document: #/name]
+   // "schema" is where the broken rule stands, "keyword" the rule and "document" the
+   // value that broke it, both places as JSON Pointer URI fragments; a text that does
+   // not parse carries "offset" instead. coerce, when it cannot remove what breaks the
+   // schema, gives the same code with "keyword" and "document" alone.
    // Schema text that does not parse gives the parser's code and "offset"; a schema
    // that RapidJSON cannot compile or apply safely (a sub-schema that is not an
    // object, a reference that loops, leads nowhere or names no schema of the
@@ -153,8 +165,9 @@ public:
    // that gives one name two arrays anywhere in the text) is refused with code 3,
    // with the "pattern", "reference" or "keyword" concerned as a property. References
    // are resolved through "id" (RFC 3986); nothing is fetched.
-   // Compiled schemas are kept, a bounded number for the whole process, for later
-   // calls with the same text.
+   // Compiled schemas are kept for later calls with the same text, a few megabytes of
+   // them for the whole process; validation works from the first call to the end of
+   // the process, static objects' destructors included.
    Error validate(const std::string& schema) const;
    // The value keeps the parsed text even when it then fails validation.
    Error parseAndValidate(const std::string& text, const std::string& schema);
