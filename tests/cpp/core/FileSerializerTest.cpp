@@ -11,11 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -25,11 +20,9 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
-#include <AccessList.hpp>
 #include <CapturingLogDestination.hpp>
 #include <ScratchFolder.hpp>
 #include <UnderWine.hpp>
-#include <UnprivilegedUser.hpp>
 #include <support/TestPlatform.hpp>
 
 namespace velorin::core {
@@ -766,61 +759,45 @@ TEST_F(FileSerializerTest, AReadOnlyFileIsNotWritten)
 // that its owner can still read and write it.
 TEST_F(FileSerializerTest, ARewrittenFileKeepsItsOwnerAndMode)
 {
-#ifdef _WIN32
-   GTEST_SKIP() << "owners and permission bits are POSIX; Windows keeps the access list";
-#else
-   if (::geteuid() != 0)
-      GTEST_SKIP() << "only root writes a file that another user owns and others cannot read";
    for (const ReplacingWriter& rewriter : rewriters())
    {
       const FilePath path = fileWith(rewriter.name + ".txt", "old");
-      ASSERT_EQ(0, ::chown(path.getAbsolutePath().c_str(), testing::kNobody, testing::kNobody));
-      ASSERT_EQ(0, ::chmod(path.getAbsolutePath().c_str(), 0640));
+      SKIP_UNLESS_DONE(testing::giveToUnprivilegedUser(path.getAbsolutePath(), 0640));
 
       const Error error = rewriter.write(path);
       ASSERT_FALSE(error) << rewriter.name << ": " << error.asString();
-      struct stat status;
-      ASSERT_EQ(0, ::stat(path.getAbsolutePath().c_str(), &status));
-      EXPECT_EQ(testing::kNobody, status.st_uid) << rewriter.name;
-      EXPECT_EQ(testing::kNobody, status.st_gid) << rewriter.name;
-      EXPECT_EQ(0640u, status.st_mode & 07777) << rewriter.name;
-      testing::asNobody([&] {
+      const testing::Ownership ownership = testing::ownershipOf(path.getAbsolutePath());
+      EXPECT_EQ(testing::kUnprivilegedUser, ownership.owner) << rewriter.name;
+      EXPECT_EQ(testing::kUnprivilegedUser, ownership.group) << rewriter.name;
+      EXPECT_EQ(0640u, ownership.mode) << rewriter.name;
+      testing::runAsUnprivilegedUser(folder_.string(), [&] {
          EXPECT_EQ(rewriter.written, bytesOf(path)) << rewriter.name;
          EXPECT_TRUE(std::ofstream(path.getAbsolutePath(), std::ios::app)) << rewriter.name;
       });
    }
-#endif
 }
 
-// A file given a list of its own keeps it, rather than taking the folder's rules.
+// A file closed to others stays so: on Windows it keeps its own access list, rather than
+// taking the folder's rules; elsewhere its mode.
 TEST_F(FileSerializerTest, ARewrittenFileKeepsItsAccessList)
 {
-#ifndef _WIN32
-   GTEST_SKIP() << "access lists are Windows'; elsewhere the owner and mode are kept";
-#else
    SKIP_UNDER_WINE("ReplaceFileW gives the new file the folder's rules, not the replaced file's");
    for (const ReplacingWriter& rewriter : rewriters())
    {
       const FilePath path = fileWith(rewriter.name + ".txt", "old");
-      ASSERT_TRUE(testing::setUserOnlyAccessList(path.getAbsolutePathW())) << rewriter.name;
+      ASSERT_EQ("", testing::closeToOthers(path.getAbsolutePath())) << rewriter.name;
 
       const Error error = rewriter.write(path);
       ASSERT_FALSE(error) << rewriter.name << ": " << error.asString();
-      const testing::AccessList list = testing::accessListOf(path.getAbsolutePathW());
-      EXPECT_TRUE(list.isProtected) << rewriter.name;
-      for (const std::wstring& others : testing::othersSids())
-         EXPECT_FALSE(list.allows(others)) << rewriter.name;
+      EXPECT_EQ("", testing::othersWhoMayReach(path.getAbsolutePath())) << rewriter.name;
    }
-#endif
 }
 
 // When Windows moved the old file away and the new one could not follow, the new
 // contents still take the file's name.
 TEST_F(FileSerializerTest, NewContentsThatCouldNotFollowStillArrive)
 {
-#ifdef _WIN32
-   GTEST_SKIP() << "the failed replacement is armed in the Linux stand-ins";
-#else
+   SKIP_WITHOUT_STAND_INS("the failed replacement is armed in ReplaceFileW");
    for (const DWORD failure : {ERROR_UNABLE_TO_MOVE_REPLACEMENT, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2})
    {
       const FilePath path = fileWith("file.txt", "old");
@@ -829,7 +806,6 @@ TEST_F(FileSerializerTest, NewContentsThatCouldNotFollowStillArrive)
       EXPECT_EQ("new", bytesOf(path)) << failure;
       EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << failure;
    }
-#endif
 }
 
 } // namespace

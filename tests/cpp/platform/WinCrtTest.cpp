@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include <platform/TestHooks.hpp>
 
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace {
 
@@ -171,26 +171,6 @@ TEST(WinCrt, TextPipesDeliverLineEndsAsLineFeeds)
    }
 }
 
-// A pseudo-terminal's far end, or nothing where the system has none to give.
-struct PseudoTerminal
-{
-   PseudoTerminal()
-   {
-      controller = ::posix_openpt(O_RDWR | O_NOCTTY);
-      if (controller >= 0 && ::grantpt(controller) == 0 && ::unlockpt(controller) == 0)
-         terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
-   }
-   ~PseudoTerminal()
-   {
-      if (terminal >= 0)
-         ::close(terminal);
-      if (controller >= 0)
-         ::close(controller);
-   }
-   int controller = -1;
-   int terminal = -1;
-};
-
 TEST(WinCrt, OnlyATerminalHasAConsoleMode)
 {
    const ScratchFolder folder("crt-console-%%%%-%%%%");
@@ -218,10 +198,10 @@ TEST(WinCrt, OnlyATerminalHasAConsoleMode)
    EXPECT_EQ(errno, EBADF);
    EXPECT_EQ(::_get_osfhandle(-2), -1);
 
-   const PseudoTerminal terminal;
-   if (terminal.terminal < 0)
-      GTEST_SKIP() << "the system gives no pseudo-terminal";
-   ASSERT_TRUE(::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(terminal.terminal)), &mode));
+   const velorin::core::testing::Terminal terminal;
+   if (terminal.fd() < 0)
+      GTEST_SKIP() << terminal.whyNot();
+   ASSERT_TRUE(::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(terminal.fd())), &mode));
    EXPECT_EQ(mode, 0x3u);
 }
 

@@ -1195,11 +1195,15 @@ TEST_F(FilePathFileSystemTest, TreeMembersTakeLinksForWhatTheyLeadTo)
    EXPECT_EQ(40u, at("tree/folder-link").getSizeRecursive());
    EXPECT_EQ(0u, at("tree/dangling").getSizeRecursive());
    if (fifo)
+   {
       EXPECT_EQ(0u, at("tree/pipe").getSizeRecursive());
+   }
    EXPECT_TRUE(log->lines().empty());
 
    if (fifo)
+   {
       ASSERT_TRUE(boost::filesystem::remove(native("tree/pipe")));
+   }
    EXPECT_FALSE(at("tree").copyDirectoryRecursive(at("copy")));
    EXPECT_EQ("0123456789", read("copy/ten.txt"));
    EXPECT_EQ("01234", read("copy/sub/five.txt"));

@@ -14,6 +14,9 @@
 //   child_helper clipboard <folder>  opens the clipboard, makes <folder>/held, and
 //                                  closes it once <folder>/release is there; exits
 //                                  with 1 when it cannot open it
+//   child_helper terminals <file>  writes "stderr=<0|1> stdout=<0|1>" to the file, as
+//                                  the library's terminal tests answer, so that both
+//                                  streams may be redirected anywhere
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <core/system/System.hpp>
 #include <platform/Win32Api.hpp>
 
 #include "TestPlatform.hpp"
@@ -38,6 +42,16 @@ int holdClipboard(const std::string& folder)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
    ::CloseClipboard();
    return 0;
+}
+
+int tellTerminals(const char* file)
+{
+   std::FILE* answer = std::fopen(file, "w");
+   if (answer == nullptr)
+      return 1;
+   std::fprintf(answer, "stderr=%d stdout=%d\n", velorin::core::system::isStderrTerminal() ? 1 : 0,
+                velorin::core::system::isStdoutTerminal() ? 1 : 0);
+   return std::fclose(answer) == 0 ? 0 : 1;
 }
 
 int print(const std::string& what)
@@ -69,6 +83,8 @@ int main(int argc, char** argv)
       return print(argv[2]);
    if (mode == "clipboard")
       return holdClipboard(argv[2]);
+   if (mode == "terminals")
+      return tellTerminals(argv[2]);
    if (mode == "env")
    {
       const char* value = std::getenv(argv[2]);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -161,9 +162,32 @@ private:
 std::string fullDevice();
 
 // Runs the checks as a user whom permissions stop. Root, whom they do not, runs them in
-// a child process that becomes nobody (65534) first; the test skips when that user
-// cannot reach the folder the checks use.
+// a child process that becomes nobody (kUnprivilegedUser) first; the test skips when
+// that user cannot reach the folder the checks use.
 void runAsUnprivilegedUser(const std::string& folder, const std::function<void()>& checks);
+constexpr std::uint32_t kUnprivilegedUser = 65534;
+
+// An entry's owner, group and permission bits, which Linux keeps; zeros on Windows,
+// which keeps access lists instead.
+struct Ownership
+{
+   std::uint32_t owner = 0;
+   std::uint32_t group = 0;
+   unsigned int mode = 0;
+};
+Ownership ownershipOf(const std::string& path);
+
+// The 8.3 short form Windows may also know an entry by, as a whole path; empty where it
+// has none (always off Windows).
+std::wstring shortPathOf(const std::wstring& path);
+
+// The bytes a block from std::malloc may hold, as many as were asked for or more; it
+// allocates nothing, so that replaced allocation functions may ask it.
+std::size_t mallocBlockSize(void* block);
+
+// The bytes the process's heap holds now: the address sanitizer's count where it stands
+// in for the heap, glibc's, or the process's private bytes on Windows.
+std::size_t heapBytesInUse();
 
 // Runs a call that must not wait on the FIFO, and frees it if it does: whether the call
 // returned within a few seconds. It has returned either way when this does.
@@ -180,6 +204,21 @@ std::string makeSymbolicLink(const std::string& target, const std::string& link)
 // allowAllAccess gives them back; a test gives them back before it ends.
 std::string denyAllAccess(const std::string& path);
 void allowAllAccess(const std::string& path);
+
+// Gives the entry to the unprivileged user, with the permission bits (only root gives
+// an entry away, and Windows has no owners and modes of this kind).
+std::string giveToUnprivilegedUser(const std::string& path, unsigned int mode);
+
+// Closes the file to everyone but its owner: on Windows a protected access list that
+// lets in the user and SYSTEM alone, on Linux mode 0600.
+std::string closeToOthers(const std::string& path);
+
+// Who else than its owner may reach the entry, as text; empty when no one may. On
+// Windows its access list lets in no one but the user (with SYSTEM and the
+// Administrators, who administer the machine as root does elsewhere) and is protected
+// from the folder's rules, where the system keeps that; on Linux its mode is 0600 for a
+// file and 0700 for a folder.
+std::string othersWhoMayReach(const std::string& path);
 
 // Makes a FIFO at the path.
 std::string makeFifo(const std::string& path);
@@ -299,14 +338,58 @@ int nativeBadDescriptorError();
 // lack it. Windows answers it without one.
 bool systemResolvesLocalhost();
 
-// Whether the C runtime takes the descriptor for a terminal.
-bool runtimeSaysTerminal(int fd);
+// A terminal to point a stream at, for as long as the object lives: a console on
+// Windows (one of its own for a process started without one), a pseudo-terminal on
+// Linux. fd() is -1, and whyNot() says why, where the process can have none.
+class Terminal
+{
+public:
+   Terminal();
+   ~Terminal();
+   Terminal(const Terminal&) = delete;
+   Terminal& operator=(const Terminal&) = delete;
+
+   int fd() const { return fd_; }
+   const std::string& whyNot() const { return whyNot_; }
+
+private:
+   int fd_ = -1;
+   int controller_ = -1;   // the pseudo-terminal's other end
+   bool allocated_ = false; // the console made for the test
+   std::string whyNot_;
+};
+
+// The C runtime's descriptors, whose calls Windows spells with an underscore: a file
+// opened for writing (made, or emptied), a pipe's two ends, and closing one.
+int openForWriting(const std::string& path);
+bool makePipe(int ends[2]);
+void closeDescriptor(int fd);
+
+// The null device's name: "NUL" on Windows, "/dev/null" on Linux.
+std::string nullDevice();
+
+// Points standard output and standard error at the descriptor for the life of the
+// object; what was written before is flushed where they went first.
+class StandardStreamsRedirected
+{
+public:
+   explicit StandardStreamsRedirected(int target);
+   ~StandardStreamsRedirected();
+   StandardStreamsRedirected(const StandardStreamsRedirected&) = delete;
+   StandardStreamsRedirected& operator=(const StandardStreamsRedirected&) = delete;
+
+private:
+   int savedOut_;
+   int savedErr_;
+};
 
 // Commands for the shell that runs captured commands (sh on Linux, cmd.exe on Windows):
-// a text quoted as one word, and a command followed by "status=" and its exit code on
-// a line of its own.
+// a text quoted as one word, a command followed by "status=" and its exit code on a
+// line of its own, and a command line that the shell runs as it stands (cmd.exe drops
+// the first and the last quote of a line that begins with one).
 std::string quotedForShell(const std::string& text);
 std::string commandWithStatus(const std::string& command);
+std::string shellLine(const std::string& command);
 
 // Standard output writes its bytes as they are: Windows' C runtime would write "\r\n"
 // for each "\n".

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <poll.h>
 #include <spawn.h>
@@ -31,6 +32,12 @@
 #include <gtest/gtest.h>
 
 extern char** environ;
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's own count of the bytes its heap holds (sanitizer/allocator_interface.h,
+// which not every toolchain ships).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace velorin::core::testing {
 namespace {
@@ -139,6 +146,18 @@ ChildrenReapedBySystem::ChildrenReapedBySystem() : savedHandler_(std::signal(SIG
 ChildrenReapedBySystem::~ChildrenReapedBySystem()
 {
    std::signal(SIGCHLD, savedHandler_);
+}
+
+void closeDescriptor(int fd)
+{
+   ::close(fd);
+}
+
+std::string closeToOthers(const std::string& path)
+{
+   if (::chmod(path.c_str(), 0600) != 0)
+      return "the permissions of " + path + " cannot be narrowed: " + std::strerror(errno);
+   return std::string();
 }
 
 std::string commandWithStatus(const std::string& command)
@@ -289,6 +308,25 @@ std::string fullDevice()
    return "/dev/full";
 }
 
+std::string giveToUnprivilegedUser(const std::string& path, unsigned int mode)
+{
+   if (::geteuid() != 0)
+      return "only root gives a file away to another user";
+   if (::chown(path.c_str(), kUnprivilegedUser, kUnprivilegedUser) != 0 || ::chmod(path.c_str(), mode) != 0)
+      return path + " cannot be given away: " + std::strerror(errno);
+   return std::string();
+}
+
+std::size_t heapBytesInUse()
+{
+#ifdef __SANITIZE_ADDRESS__
+   return __sanitizer_get_current_allocated_bytes();
+#else
+   const struct mallinfo2 info = ::mallinfo2();
+   return info.uordblks + info.hblkhd;
+#endif
+}
+
 bool heldFilesRefuseOthers()
 {
    return false;
@@ -321,7 +359,17 @@ std::string makeFifo(const std::string& path)
    return std::string();
 }
 
+bool makePipe(int ends[2])
+{
+   return ::pipe(ends) == 0;
+}
+
 void makeStandardOutputBinary() {}
+
+std::size_t mallocBlockSize(void* block)
+{
+   return ::malloc_usable_size(block);
+}
 
 std::string makeSymbolicLink(const std::string& target, const std::string& link)
 {
@@ -345,6 +393,29 @@ int nativeBadDescriptorError()
    return EBADF;
 }
 
+std::string nullDevice()
+{
+   return "/dev/null";
+}
+
+int openForWriting(const std::string& path)
+{
+   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+std::string othersWhoMayReach(const std::string& path)
+{
+   struct stat status;
+   if (::stat(path.c_str(), &status) != 0)
+      return "whoever may reach " + path + ": it cannot be examined";
+   const unsigned int mode = status.st_mode & 07777;
+   const unsigned int ownerOnly = S_ISDIR(status.st_mode) ? 0700 : 0600;
+   if (mode == ownerOnly)
+      return std::string();
+   char text[8];
+   std::snprintf(text, sizeof text, "%04o", mode);
+   return std::string("the group or others, through mode ") + text;
+}
 std::string otherWritableVolume()
 {
    struct stat tmp;
@@ -353,6 +424,15 @@ std::string otherWritableVolume()
        tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
       return std::string();
    return "/dev/shm";
+}
+
+
+Ownership ownershipOf(const std::string& path)
+{
+   struct stat status;
+   if (::stat(path.c_str(), &status) != 0)
+      return Ownership();
+   return Ownership{status.st_uid, status.st_gid, static_cast<unsigned int>(status.st_mode & 07777)};
 }
 
 std::uint32_t parentProcessId()
@@ -491,8 +571,7 @@ void runAsUnprivilegedUser(const std::string& folder, const std::function<void()
    ASSERT_NE(-1, child);
    if (child == 0)
    {
-      constexpr uid_t kNobody = 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedUser) != 0 || ::setuid(kUnprivilegedUser) != 0)
       {
          std::perror("cannot become nobody");
          std::_Exit(2);
@@ -522,11 +601,6 @@ bool runningUnderWine()
    return false;
 }
 
-bool runtimeSaysTerminal(int fd)
-{
-   return ::isatty(fd) != 0;
-}
-
 SettingsFolders settingsFoldersBelow(const std::string& root)
 {
    const SettingsFolders folders{root + "/user", root + "/machine"};
@@ -538,6 +612,34 @@ SettingsFolders settingsFoldersBelow(const std::string& root)
 bool settingsFoldersMovable()
 {
    return true;
+}
+
+std::string shellLine(const std::string& command)
+{
+   return command;
+}
+
+std::wstring shortPathOf(const std::wstring& /*path*/)
+{
+   return std::wstring();
+}
+
+StandardStreamsRedirected::StandardStreamsRedirected(int target) : savedOut_(::dup(1)), savedErr_(::dup(2))
+{
+   std::fflush(stdout);
+   std::fflush(stderr);
+   ::dup2(target, 1);
+   ::dup2(target, 2);
+}
+
+StandardStreamsRedirected::~StandardStreamsRedirected()
+{
+   std::fflush(stdout);
+   std::fflush(stderr);
+   ::dup2(savedOut_, 1);
+   ::dup2(savedErr_, 2);
+   ::close(savedOut_);
+   ::close(savedErr_);
 }
 
 std::optional<std::string> storedVariable(const std::string& name)
@@ -553,6 +655,20 @@ bool systemResolvesLocalhost()
    if (found != nullptr)
       ::freeaddrinfo(found);
    return resolves;
+}
+
+Terminal::Terminal() : fd_(openPseudoTerminal(&controller_))
+{
+   if (fd_ < 0)
+      whyNot_ = "the system gives no pseudo-terminal here (no /dev/pts)";
+}
+
+Terminal::~Terminal()
+{
+   if (fd_ >= 0)
+      ::close(fd_);
+   if (controller_ >= 0)
+      ::close(controller_);
 }
 
 UnreadableFile::UnreadableFile(const std::string& /*folder*/)

@@ -8,12 +8,16 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 
 #include <aclapi.h>
+#include <psapi.h>
+#include <sddl.h>
 #include <shlobj.h>
+#include <sys/stat.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
@@ -55,6 +59,63 @@ void putVariable(const std::wstring& name, const wchar_t* value)
 {
    ::_wputenv_s(name.c_str(), value == nullptr ? L"" : value);
    ::SetEnvironmentVariableW(name.c_str(), value);
+}
+
+// An entry's access list: whether it is protected from the folder's inheritable rules,
+// and the SIDs, as text, of its allowing entries. Empty when it cannot be read or there
+// is none, which would let everyone in.
+struct AccessList
+{
+   bool isProtected = false;
+   std::vector<std::wstring> allowed;
+};
+
+std::optional<AccessList> accessListOf(const std::wstring& path)
+{
+   PACL entries = nullptr;
+   PSECURITY_DESCRIPTOR descriptor = nullptr;
+   if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &entries,
+                               nullptr, &descriptor) != ERROR_SUCCESS)
+      return std::nullopt;
+   std::optional<AccessList> list;
+   SECURITY_DESCRIPTOR_CONTROL control = 0;
+   DWORD revision = 0;
+   if (entries != nullptr)
+   {
+      list.emplace();
+      list->isProtected =
+         ::GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
+   }
+   for (DWORD i = 0; entries != nullptr && i < entries->AceCount; ++i)
+   {
+      void* entry = nullptr;
+      LPWSTR sid = nullptr;
+      if (::GetAce(entries, i, &entry) && static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+          ::ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, &sid))
+      {
+         list->allowed.push_back(sid);
+         ::LocalFree(sid);
+      }
+   }
+   ::LocalFree(descriptor);
+   return list;
+}
+
+std::wstring currentUserSid()
+{
+   HANDLE token = nullptr;
+   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+      return std::wstring();
+   std::vector<BYTE> user(256);
+   DWORD size = 0;
+   const BOOL known = ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+   ::CloseHandle(token);
+   LPWSTR sid = nullptr;
+   if (!known || !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid))
+      return std::wstring();
+   const std::wstring text(sid);
+   ::LocalFree(sid);
+   return text;
 }
 
 // A command line that Windows' rules split back into the same arguments: each argument
@@ -188,6 +249,30 @@ ChildrenReapedBySystem::~ChildrenReapedBySystem() = default;
 // cmd.exe /c strips the first and the last quote of a line that starts with one, and
 // expands %errorlevel% before the line runs: the line is quoted whole, and "call"
 // expands the code once the command has run.
+void closeDescriptor(int fd)
+{
+   ::_close(fd);
+}
+
+// A protected list that lets in the user and SYSTEM alone.
+std::string closeToOthers(const std::string& path)
+{
+   const std::wstring text = L"D:P(A;;FA;;;" + currentUserSid() + L")(A;;FA;;;SY)";
+   PSECURITY_DESCRIPTOR descriptor = nullptr;
+   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+      return "no access list can be made for the user";
+   BOOL present = FALSE;
+   BOOL defaulted = FALSE;
+   PACL entries = nullptr;
+   std::wstring name = wideFromUtf8(path);
+   const bool set = ::GetSecurityDescriptorDacl(descriptor, &present, &entries, &defaulted) &&
+                    ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, entries, nullptr) == ERROR_SUCCESS;
+   ::LocalFree(descriptor);
+   return set ? std::string() : "the access list of " + path + " cannot be set";
+}
+
 std::string commandWithStatus(const std::string& command)
 {
    return "\"" + command + " & call echo status=%^errorlevel%\"";
@@ -349,6 +434,19 @@ std::string fullDevice()
    return std::string();
 }
 
+std::string giveToUnprivilegedUser(const std::string& /*path*/, unsigned int /*mode*/)
+{
+   return "owners and permission bits are Linux's; Windows keeps access lists";
+}
+
+std::size_t heapBytesInUse()
+{
+   PROCESS_MEMORY_COUNTERS_EX counters{};
+   ::K32GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters));
+   return counters.PrivateUsage;
+}
+
 bool heldFilesRefuseOthers()
 {
    return true;
@@ -375,6 +473,11 @@ std::string makeFifo(const std::string& /*path*/)
    return "Windows has no FIFOs in its file system";
 }
 
+bool makePipe(int ends[2])
+{
+   return ::_pipe(ends, 4096, _O_BINARY) == 0;
+}
+
 void makeStandardOutputBinary()
 {
    ::_setmode(::_fileno(stdout), _O_BINARY);
@@ -382,6 +485,11 @@ void makeStandardOutputBinary()
 
 // Windows grants the right to make links only to some accounts; Wine says it made the
 // link and makes none, which the attributes show.
+std::size_t mallocBlockSize(void* block)
+{
+   return ::_msize(block);
+}
+
 std::string makeSymbolicLink(const std::string& target, const std::string& link)
 {
    const boost::filesystem::path linkPath = boost::filesystem::path(wideFromUtf8(link));
@@ -422,6 +530,35 @@ int nativeBadDescriptorError()
 
 // Each drive of a Windows machine may be another volume, but none is known to be one.
 // Under Wine, Linux's memory file system is there too, on the drive of Linux's root.
+std::string nullDevice()
+{
+   return "NUL";
+}
+
+int openForWriting(const std::string& path)
+{
+   return ::_wopen(wideFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+// Everyone, the Users group and Authenticated Users stand for people other than the
+// user. Wine keeps a file's list as its Unix mode, which holds no protection.
+std::string othersWhoMayReach(const std::string& path)
+{
+   const std::optional<AccessList> list = accessListOf(wideFromUtf8(path));
+   if (!list)
+      return "everyone: " + path + " has no access list, or it cannot be read";
+   for (const wchar_t* others : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
+   {
+      if (std::count(list->allowed.begin(), list->allowed.end(), others) != 0)
+         return "the accounts of " + utf8FromWide(others);
+   }
+   if (std::count(list->allowed.begin(), list->allowed.end(), currentUserSid()) == 0)
+      return "not even the user";
+   if (!list->isProtected && !runningUnderWine())
+      return "whomever the folder's rules let in: the list is not protected";
+   return std::string();
+}
+
 std::string otherWritableVolume()
 {
    return memoryFolder();
@@ -429,6 +566,11 @@ std::string otherWritableVolume()
 
 // From the kernel's record of the process, which the tool-help listing under test
 // does not read.
+Ownership ownershipOf(const std::string& /*path*/)
+{
+   return Ownership();
+}
+
 std::uint32_t parentProcessId()
 {
    struct BasicInformation
@@ -557,11 +699,6 @@ bool runningUnderWine()
    return underWine;
 }
 
-bool runtimeSaysTerminal(int fd)
-{
-   return ::_isatty(fd) != 0;
-}
-
 // The shell's folders of local application data, made when missing.
 SettingsFolders settingsFoldersBelow(const std::string& /*root*/)
 {
@@ -582,6 +719,38 @@ bool settingsFoldersMovable()
 }
 
 // The C runtime keeps a copy of its own: the process's block is read.
+std::string shellLine(const std::string& command)
+{
+   return "\"" + command + "\"";
+}
+
+std::wstring shortPathOf(const std::wstring& path)
+{
+   wchar_t shortPath[MAX_PATH];
+   const DWORD length = ::GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+   if (length == 0 || length >= MAX_PATH || std::wstring(shortPath, length) == path)
+      return std::wstring();
+   return std::wstring(shortPath, length);
+}
+
+StandardStreamsRedirected::StandardStreamsRedirected(int target) : savedOut_(::_dup(1)), savedErr_(::_dup(2))
+{
+   std::fflush(stdout);
+   std::fflush(stderr);
+   ::_dup2(target, 1);
+   ::_dup2(target, 2);
+}
+
+StandardStreamsRedirected::~StandardStreamsRedirected()
+{
+   std::fflush(stdout);
+   std::fflush(stderr);
+   ::_dup2(savedOut_, 1);
+   ::_dup2(savedErr_, 2);
+   ::_close(savedOut_);
+   ::_close(savedErr_);
+}
+
 std::optional<std::string> storedVariable(const std::string& name)
 {
    std::optional<std::string> value;
@@ -610,6 +779,29 @@ bool systemResolvesLocalhost()
       ::freeaddrinfo(found);
    ::WSACleanup();
    return resolves;
+}
+
+// A process started without a console gets one of its own for the test.
+Terminal::Terminal()
+{
+   allocated_ = ::AllocConsole() != 0;
+   const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+   if (console != INVALID_HANDLE_VALUE)
+      fd_ = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_WRONLY);
+   if (fd_ >= 0)
+      return;
+   whyNot_ = runningUnderWine() ? "Wine differs from Windows here: it gives a program started without a terminal no "
+                                  "console, and AllocConsole makes none"
+                                : "the process has no console and can make none";
+}
+
+Terminal::~Terminal()
+{
+   if (fd_ >= 0)
+      ::_close(fd_);
+   if (allocated_)
+      ::FreeConsole();
 }
 
 // Reads through other handles meet the lock and fail with 33.

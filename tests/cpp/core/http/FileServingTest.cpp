@@ -229,9 +229,11 @@ TEST_F(FileServingTest, DeepMissingPathsAskTheFileSystemNoMoreThanShallowOnes)
       EXPECT_EQ(404, response.statusCode()) << levels;
       EXPECT_LT(elapsed.count(), 5.0) << levels;
    }
-   SKIP_WITHOUT_STAND_INS("the questions are counted from the calls the stand-ins record");
-   EXPECT_GT(questions[0], 0u) << "the walk asks the file system through the platform layer";
-   EXPECT_EQ(questions[0], questions[1]);
+   if (platform::standInsPresent()) // the questions are counted from the calls the stand-ins record
+   {
+      EXPECT_GT(questions[0], 0u) << "the walk asks the file system through the platform layer";
+      EXPECT_EQ(questions[0], questions[1]);
+   }
 }
 
 TEST_F(FileServingTest, LinksThatLeadOutOfTheRootAreNotFound)

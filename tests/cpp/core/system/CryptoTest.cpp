@@ -22,9 +22,7 @@
 
 #include <shared_core/FilePath.hpp>
 
-#include "AccessList.hpp"
 #include "ScratchFolder.hpp"
-#include "UnderWine.hpp"
 #include "support/TestPlatform.hpp"
 
 namespace velorin::core::system::crypto {
@@ -676,22 +674,7 @@ TEST(CryptoTest, ThePrivateKeyFileIsForItsOwnerOnly)
    std::ofstream(folder / "private.pem") << "old private";
    const boost::filesystem::path privateKey = folder / "private.pem";
    ASSERT_FALSE(generateRsaKeyFiles(FilePath((folder / "public.pem").string()), FilePath(privateKey.string())));
-#ifdef _WIN32
-   const testing::AccessList list = testing::accessListOf(privateKey.wstring());
-   ASSERT_TRUE(list.read);
-   EXPECT_TRUE(list.present);
-   for (const std::wstring& others : testing::othersSids())
-      EXPECT_FALSE(list.allows(others)) << others;
-   EXPECT_TRUE(list.allows(testing::currentUserSid()));
-   // Wine keeps a file's list as its Unix mode, which holds no protection.
-   if (!testing::runningUnderWine())
-   {
-      EXPECT_TRUE(list.isProtected);
-   }
-#else
-   EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
-             boost::filesystem::status(privateKey).permissions());
-#endif
+   EXPECT_EQ("", testing::othersWhoMayReach(privateKey.string()));
 }
 
 // The process-wide key is made in a test program of its own; this one never makes it.

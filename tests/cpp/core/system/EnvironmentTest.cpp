@@ -229,7 +229,7 @@ TEST_F(EnvironmentTest, ExpansionOfNothingNeedsNoPlatformCall)
 
 TEST_F(EnvironmentTest, FailedExpansionLeavesTheOutputAlone)
 {
-   SKIP_WITHOUT_STAND_INS("the failures are armed in ExpandEnvironmentStringsA");
+   SKIP_WITHOUT_STAND_INS("the failures are armed in ExpandEnvironmentStringsW");
    for (unsigned int call : {0u, 1u})
    {
       std::string result = "old";

@@ -90,14 +90,12 @@ TEST_F(FoldersAndPathsTest, UserSettingsFolderIsMadeOnlyWhenAskedFor)
 
 TEST_F(FoldersAndPathsTest, NamesWithHighBytesNameDifferentFoldersPerUserAndPerMachine)
 {
-#ifdef _WIN32
    // Wine names Unix files in the Unix locale's character set, so in a locale that is not
    // UTF-8 (the "C" locale of a bare machine) no folder named beyond ASCII can be made.
    boost::system::error_code error;
    if (testing::runningUnderWine() && !boost::filesystem::create_directory(root_ / L"Caf\u00e9", error))
       GTEST_SKIP() << "Wine differs from Windows here: in a Unix locale that is not UTF-8 it cannot name "
                       "a folder beyond ASCII";
-#endif
    // Per user each byte is one unit, sign-extended: 0xC3 0xA9 become U+FFC3 U+FFA9.
    EXPECT_EQ(userSettingsPath(FilePath(), app_ + "Caf\xC3\xA9", true).getAbsolutePath(),
              userFolder(app_ + "Caf\xEF\xBF\x83\xEF\xBE\xA9"));
@@ -405,17 +403,14 @@ TEST_F(FoldersAndPathsTest, PathsBeyondAsciiKeepTheirHiddenAttributeAndLongForm)
       FilePath same = file;
       expandToLongPath(&same);
       EXPECT_EQ(same.getAbsolutePath(), file.getAbsolutePath()) << text;
-#ifdef _WIN32
       // Windows may know the file by an 8.3 name too, which expands to the name itself.
-      wchar_t shortPath[MAX_PATH];
-      const DWORD length = ::GetShortPathNameW(file.getAbsolutePathW().c_str(), shortPath, MAX_PATH);
-      if (length > 0 && length < MAX_PATH && std::wstring(shortPath, length) != file.getAbsolutePathW())
+      const std::wstring shortPath = testing::shortPathOf(file.getAbsolutePathW());
+      if (!shortPath.empty())
       {
-         FilePath expanded(std::wstring(shortPath, length));
+         FilePath expanded(shortPath);
          expandToLongPath(&expanded);
          EXPECT_EQ(expanded.getAbsolutePath(), file.getAbsolutePath()) << text;
       }
-#endif
    }
 }
 

@@ -6,22 +6,10 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <thread>
 #include <string>
@@ -397,110 +385,6 @@ TEST_F(Win32SystemTest, FailingTokenCallsAnswerFalseAfterLogging)
    }
 }
 
-// Descriptors by the C runtime's calls, which Windows spells with an underscore.
-#ifdef _WIN32
-constexpr const char* kNullDevice = "NUL";
-constexpr const char* kNoTerminal =
-   "the process has no console and can make none (Wine gives none to a program started without a terminal)";
-
-int openForWriting(const std::string& path)
-{
-   return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-
-bool makePipe(int ends[2])
-{
-   return ::_pipe(ends, 4096, _O_BINARY) == 0;
-}
-
-int duplicate(int fd)
-{
-   return ::_dup(fd);
-}
-
-void duplicateOnto(int fd, int target)
-{
-   ::_dup2(fd, target);
-}
-
-void closeDescriptor(int fd)
-{
-   ::_close(fd);
-}
-#else
-constexpr const char* kNullDevice = "/dev/null";
-constexpr const char* kNoTerminal = "the system gives no pseudo-terminal";
-
-int openForWriting(const std::string& path)
-{
-   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-}
-
-bool makePipe(int ends[2])
-{
-   return ::pipe(ends) == 0;
-}
-
-int duplicate(int fd)
-{
-   return ::dup(fd);
-}
-
-void duplicateOnto(int fd, int target)
-{
-   ::dup2(fd, target);
-}
-
-void closeDescriptor(int fd)
-{
-   ::close(fd);
-}
-#endif
-
-// A terminal to point a stream at: a console on Windows, a pseudo-terminal on Linux;
-// its descriptor is -1 where the process can have none.
-class TerminalForTest
-{
-public:
-   TerminalForTest()
-   {
-#ifdef _WIN32
-      // A process started without a console gets one of its own for the test.
-      allocated_ = ::AllocConsole() != 0;
-      HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-      if (console != INVALID_HANDLE_VALUE)
-         fd_ = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_WRONLY);
-#else
-      controller_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-      if (controller_ >= 0 && ::grantpt(controller_) == 0 && ::unlockpt(controller_) == 0)
-         fd_ = ::open(::ptsname(controller_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-#endif
-   }
-
-   ~TerminalForTest()
-   {
-      if (fd_ >= 0)
-         closeDescriptor(fd_);
-      if (controller_ >= 0)
-         closeDescriptor(controller_);
-#ifdef _WIN32
-      if (allocated_)
-         ::FreeConsole();
-#endif
-   }
-
-   TerminalForTest(const TerminalForTest&) = delete;
-   TerminalForTest& operator=(const TerminalForTest&) = delete;
-
-   int fd() const { return fd_; }
-
-private:
-   int controller_ = -1;
-   int fd_ = -1;
-   bool allocated_ = false;
-};
-
 struct TerminalAnswers
 {
    bool stderrTerminal;
@@ -511,20 +395,8 @@ struct TerminalAnswers
 // reported meanwhile, so that a failure is not written where the streams then go.
 TerminalAnswers answersWhileRedirectedTo(int target)
 {
-   std::fflush(stdout);
-   std::fflush(stderr);
-   const int savedOut = duplicate(1);
-   const int savedErr = duplicate(2);
-   duplicateOnto(target, 1);
-   duplicateOnto(target, 2);
-   const TerminalAnswers answers{isStderrTerminal(), isStdoutTerminal()};
-   std::fflush(stdout);
-   std::fflush(stderr);
-   duplicateOnto(savedOut, 1);
-   duplicateOnto(savedErr, 2);
-   closeDescriptor(savedOut);
-   closeDescriptor(savedErr);
-   return answers;
+   const testing::StandardStreamsRedirected redirected(target);
+   return TerminalAnswers{isStderrTerminal(), isStdoutTerminal()};
 }
 
 TEST_F(Win32SystemTest, TerminalTestsAskTheRuntime)
@@ -532,32 +404,32 @@ TEST_F(Win32SystemTest, TerminalTestsAskTheRuntime)
    // A file, a pipe and the null device are no terminals, though the null device is a
    // character device as a terminal is.
    int pipeEnds[2];
-   ASSERT_TRUE(makePipe(pipeEnds));
+   ASSERT_TRUE(testing::makePipe(pipeEnds));
    const struct
    {
       const char* name;
       int fd;
    } targets[] = {
-      {"a file", openForWriting((root_ / "streams.txt").string())},
-      {"the null device", openForWriting(kNullDevice)},
+      {"a file", testing::openForWriting((root_ / "streams.txt").string())},
+      {"the null device", testing::openForWriting(testing::nullDevice())},
       {"a pipe", pipeEnds[1]},
    };
    for (const auto& target : targets)
    {
       ASSERT_GE(target.fd, 0) << target.name;
       const TerminalAnswers answers = answersWhileRedirectedTo(target.fd);
-      closeDescriptor(target.fd);
+      testing::closeDescriptor(target.fd);
       EXPECT_FALSE(answers.stderrTerminal) << target.name;
       EXPECT_FALSE(answers.stdoutTerminal) << target.name;
    }
-   closeDescriptor(pipeEnds[0]);
+   testing::closeDescriptor(pipeEnds[0]);
 }
 
 TEST_F(Win32SystemTest, AStreamOnATerminalIsOne)
 {
-   const TerminalForTest terminal;
+   const testing::Terminal terminal;
    if (terminal.fd() < 0)
-      GTEST_SKIP() << kNoTerminal;
+      GTEST_SKIP() << terminal.whyNot();
    const TerminalAnswers answers = answersWhileRedirectedTo(terminal.fd());
    EXPECT_TRUE(answers.stderrTerminal);
    EXPECT_TRUE(answers.stdoutTerminal);
@@ -567,20 +439,12 @@ TEST_F(Win32SystemTest, AStreamOnATerminalIsOne)
 // device; it then has no terminal to report to.
 TEST_F(Win32SystemTest, AProgramStartedWithItsStreamsOnTheNullDeviceHasNoTerminal)
 {
-   FilePath self;
-   ASSERT_FALSE(executablePath(nullptr, &self));
-   const std::string helper = self.getParent().completePath(TERMINAL_HELPER_NAME).getAbsolutePathNative();
    const std::string answer = (root_ / "answer.txt").string();
-   for (const std::string& redirections :
-        {std::string("2>") + kNullDevice, std::string(">") + kNullDevice + " 2>&1"})
+   const std::string nullDevice = testing::nullDevice();
+   for (const std::string& redirections : {"2>" + nullDevice, ">" + nullDevice + " 2>&1"})
    {
-#ifdef _WIN32
-      // The command interpreter drops the first and the last quote of a line that
-      // begins with one.
-      const std::string command = "\"\"" + helper + "\" \"" + answer + "\" " + redirections + "\"";
-#else
-      const std::string command = "'" + helper + "' '" + answer + "' " + redirections;
-#endif
+      const std::string command = testing::shellLine(testing::quotedForShell(CHILD_HELPER) + " terminals " +
+                                                     testing::quotedForShell(answer) + " " + redirections);
       std::string output;
       ASSERT_FALSE(captureCommand(command, &output)) << command;
       std::ifstream stream(answer);

@@ -9,17 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#include <psapi.h>
-#elif defined(__SANITIZE_ADDRESS__)
-#define VELORIN_TEST_UNDER_ASAN 1
-// The sanitizer's own count of the bytes its heap holds (sanitizer/allocator_interface.h,
-// which not every toolchain ships).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "support/TestPlatform.hpp"
 
 using namespace velorin::core;
 
@@ -980,23 +970,6 @@ TEST(JsonSchemaDefaults, ManyPropertiesGiveTheirDefaultsInOrder)
 
 namespace {
 
-// What the heap holds for the process now: the sanitizer's count where it stands in
-// for the heap, glibc's, or the process's private bytes on Windows.
-std::size_t heapBytesInUse()
-{
-#if defined(_WIN32)
-   PROCESS_MEMORY_COUNTERS_EX counters{};
-   ::K32GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof(counters));
-   return counters.PrivateUsage;
-#elif VELORIN_TEST_UNDER_ASAN
-   return __sanitizer_get_current_allocated_bytes();
-#else
-   const struct mallinfo2 info = ::mallinfo2();
-   return info.uordblks + info.hblkhd;
-#endif
-}
-
 // Short texts that compile into megabytes: a schema for each level of an array, and a
 // pattern of many repetitions.
 std::string deepSchema(int maximum)
@@ -1031,7 +1004,7 @@ TEST(JsonValidate, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.name);
-      const std::size_t before = heapBytesInUse();
+      const std::size_t before = velorin::core::testing::heapBytesInUse();
       for (int round = 0; round < 2; ++round)
       {
          for (int i = 0; i < 32; ++i)
@@ -1040,7 +1013,7 @@ TEST(JsonValidate, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
             EXPECT_EQ(c.code(i), c.value.validate(c.schema(i)).getCode());
          }
       }
-      const std::size_t after = heapBytesInUse();
+      const std::size_t after = velorin::core::testing::heapBytesInUse();
       // Each compiled schema holds several MB; the cache keeps a few MB in all.
       EXPECT_LT(after - std::min(before, after), std::size_t{64} << 20);
    }
