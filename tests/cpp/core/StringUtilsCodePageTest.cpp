@@ -21,7 +21,7 @@ bool isErrorLine(const std::string& line)
    return testing::withoutTimestamp(line).find("] ERROR ") != std::string::npos;
 }
 
-TEST(SystemToUtf8, ConvertsCodePagesToUtf8)
+TEST(SystemToUtf8Test, ConvertsCodePagesToUtf8)
 {
    struct Case
    {
@@ -43,7 +43,7 @@ TEST(SystemToUtf8, ConvertsCodePagesToUtf8)
    EXPECT_EQ("caf\xC3\xA9", systemToUtf8("caf\xE9"));
 }
 
-TEST(SystemToUtf8, InvalidCodePageLogsAndReturnsTheInput)
+TEST(SystemToUtf8Test, InvalidCodePageLogsAndReturnsTheInput)
 {
    auto log = testing::captureLog();
    EXPECT_EQ("\xE9", systemToUtf8("\xE9", 12345));
@@ -53,7 +53,7 @@ TEST(SystemToUtf8, InvalidCodePageLogsAndReturnsTheInput)
    EXPECT_NE(std::string::npos, lines[0].find("system error 87")) << lines[0];
 }
 
-TEST(SystemToUtf8, FailedUtf8StepLogsAndReturnsTheInput)
+TEST(SystemToUtf8Test, FailedUtf8StepLogsAndReturnsTheInput)
 {
    SKIP_WITHOUT_STAND_INS("the failure is armed in WideCharToMultiByte");
    auto log = testing::captureLog();
@@ -63,7 +63,7 @@ TEST(SystemToUtf8, FailedUtf8StepLogsAndReturnsTheInput)
    EXPECT_NE(std::string::npos, log->lines()[0].find("system error 8 ")) << log->lines()[0];
 }
 
-TEST(CodePageConversion, EmptyInputMakesNoWindowsCall)
+TEST(CodePageConversionTest, EmptyInputMakesNoWindowsCall)
 {
    auto log = testing::captureLog();
    // A call not made shows as a failure armed in the stand-ins and not consumed.
@@ -81,7 +81,7 @@ TEST(CodePageConversion, EmptyInputMakesNoWindowsCall)
    }
 }
 
-TEST(Utf8ToSystem, CLocaleKeepsUnitsUpToFfAndReplacesTheRest)
+TEST(Utf8ToSystemTest, CLocaleKeepsUnitsUpToFfAndReplacesTheRest)
 {
    struct Case
    {
@@ -103,7 +103,7 @@ TEST(Utf8ToSystem, CLocaleKeepsUnitsUpToFfAndReplacesTheRest)
       EXPECT_EQ(c.expected, utf8ToSystem(c.text, c.escape)) << c.text;
 }
 
-TEST(Utf8ToSystem, FailedConversionLogsAndReturnsTheInput)
+TEST(Utf8ToSystemTest, FailedConversionLogsAndReturnsTheInput)
 {
    SKIP_WITHOUT_STAND_INS("the failure is armed in MultiByteToWideChar");
    auto log = testing::captureLog();
@@ -113,7 +113,7 @@ TEST(Utf8ToSystem, FailedConversionLogsAndReturnsTheInput)
    EXPECT_TRUE(isErrorLine(log->lines()[0])) << log->lines()[0];
 }
 
-TEST(CodePageConversion, Windows1252RoundTripLosesOnlyCharactersAboveLatin1)
+TEST(CodePageConversionTest, Windows1252RoundTripLosesOnlyCharactersAboveLatin1)
 {
    std::string every;
    for (int byte = 1; byte < 256; ++byte)
@@ -134,7 +134,7 @@ TEST(CodePageConversion, Windows1252RoundTripLosesOnlyCharactersAboveLatin1)
    EXPECT_EQ(27, replaced);
 }
 
-TEST(LetterTables, AnswerPerCodeUnit)
+TEST(LetterTablesTest, AnswerPerCodeUnit)
 {
    struct Case
    {

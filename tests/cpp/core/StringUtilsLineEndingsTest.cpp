@@ -36,7 +36,7 @@ std::string converted(std::string text, LineEnding lineEnding)
    return text;
 }
 
-TEST(ConvertLineEndings, ReplacesEveryFormOfBreak)
+TEST(ConvertLineEndingsTest, ReplacesEveryFormOfBreak)
 {
    const std::string lineSeparator = "\xE2\x80\xA8";
    const std::string paragraphSeparator = "\xE2\x80\xA9";
@@ -71,7 +71,7 @@ TEST(ConvertLineEndings, ReplacesEveryFormOfBreak)
    }
 }
 
-TEST(ConvertLineEndings, MatchesTheLineBreakExpressionOnRandomText)
+TEST(ConvertLineEndingsTest, MatchesTheLineBreakExpressionOnRandomText)
 {
    // The bytes that make or almost make breaks, mixed with plain text.
    const std::string alphabet = std::string("ab\r\n\r\n", 6) + "\xE2\x80\xA8\xA9";
@@ -88,7 +88,7 @@ TEST(ConvertLineEndings, MatchesTheLineBreakExpressionOnRandomText)
    }
 }
 
-TEST(CountLineBreaks, CountsLfAndCrLfButNoLoneCr)
+TEST(CountLineBreaksTest, CountsLfAndCrLfButNoLoneCr)
 {
    struct Case
    {
@@ -114,7 +114,7 @@ TEST(CountLineBreaks, CountsLfAndCrLfButNoLoneCr)
    }
 }
 
-TEST(CountLineBreaks, WideRangeGivesWhereTheLastBreakStarts)
+TEST(CountLineBreaksTest, WideRangeGivesWhereTheLastBreakStarts)
 {
    const std::wstring crLf = L"a\r\nb";
    std::uint64_t count = 99;
@@ -142,7 +142,7 @@ TEST(CountLineBreaks, WideRangeGivesWhereTheLastBreakStarts)
    EXPECT_EQ(1u, count);
 }
 
-TEST(TrimLeadingLines, KeepsTheLastLinesLedByTheirLf)
+TEST(TrimLeadingLinesTest, KeepsTheLastLinesLedByTheirLf)
 {
    struct Case
    {
@@ -168,7 +168,7 @@ TEST(TrimLeadingLines, KeepsTheLastLinesLedByTheirLf)
    }
 }
 
-TEST(ExtractCommentHeader, CollectsThePrefixedLinesAfterBlankOnes)
+TEST(ExtractCommentHeaderTest, CollectsThePrefixedLinesAfterBlankOnes)
 {
    const std::string prefix = "^# ?";
    std::string header = "kept:";
@@ -186,7 +186,7 @@ TEST(ExtractCommentHeader, CollectsThePrefixedLinesAfterBlankOnes)
    EXPECT_EQ("unchanged", header);
 }
 
-TEST(ExtractCommentHeader, CutsTheMatchLengthFromTheLineStart)
+TEST(ExtractCommentHeaderTest, CutsTheMatchLengthFromTheLineStart)
 {
    // The match lies mid-line; its length, not its end, is cut.
    std::string header;
@@ -194,14 +194,14 @@ TEST(ExtractCommentHeader, CutsTheMatchLengthFromTheLineStart)
    EXPECT_EQ("--cd\n", header);
 }
 
-TEST(ExtractCommentHeader, InvalidPrefixPatternThrows)
+TEST(ExtractCommentHeaderTest, InvalidPrefixPatternThrows)
 {
    std::string header;
    EXPECT_THROW(extractCommentHeader("# x", "(", &header), boost::regex_error);
 }
 
 // A scratch folder of the test's own, removed with it.
-class DetectLineEndings : public ::testing::Test
+class DetectLineEndingsTest : public ::testing::Test
 {
 protected:
    FilePath file(const std::string& name, const std::string& contents)
@@ -214,7 +214,7 @@ protected:
    const testing::ScratchFolder folder_{"line-endings-%%%%%%%%"};
 };
 
-TEST_F(DetectLineEndings, TheFirstBreakDecides)
+TEST_F(DetectLineEndingsTest, TheFirstBreakDecides)
 {
    struct Case
    {
@@ -242,7 +242,7 @@ TEST_F(DetectLineEndings, TheFirstBreakDecides)
    EXPECT_TRUE(log->lines().empty());
 }
 
-TEST_F(DetectLineEndings, MissingFileGivesFalseSilently)
+TEST_F(DetectLineEndingsTest, MissingFileGivesFalseSilently)
 {
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
@@ -253,7 +253,7 @@ TEST_F(DetectLineEndings, MissingFileGivesFalseSilently)
       ADD_FAILURE() << line;
 }
 
-TEST_F(DetectLineEndings, UnopenableFileLogsAnError)
+TEST_F(DetectLineEndingsTest, UnopenableFileLogsAnError)
 {
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
@@ -264,7 +264,7 @@ TEST_F(DetectLineEndings, UnopenableFileLogsAnError)
 }
 
 // A FIFO would hold the reader until a writer came; it is refused at once and logged.
-TEST_F(DetectLineEndings, FifoIsRefusedAtOnce)
+TEST_F(DetectLineEndingsTest, FifoIsRefusedAtOnce)
 {
    const std::string fifo = (folder_ / "fifo").string();
    SKIP_UNLESS_DONE(testing::makeFifo(fifo));
@@ -279,7 +279,7 @@ TEST_F(DetectLineEndings, FifoIsRefusedAtOnce)
    EXPECT_NE(std::string::npos, log->lines()[0].find("path: " + fifo)) << log->lines()[0];
 }
 
-TEST_F(DetectLineEndings, ReadFailureLogsAWarning)
+TEST_F(DetectLineEndingsTest, ReadFailureLogsAWarning)
 {
    const testing::UnreadableFile file(folder_.generic_string());
    const std::string& unreadable = file.path();

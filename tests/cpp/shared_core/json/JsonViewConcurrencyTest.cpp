@@ -25,7 +25,7 @@ Object numbered(int count)
    return value.getObject();
 }
 
-TEST(JsonViewConcurrency, ThreadsIterateTheirOwnDocumentsAndDropEachOthersMembers)
+TEST(JsonViewConcurrencyTest, ThreadsIterateTheirOwnDocumentsAndDropEachOthersMembers)
 {
    constexpr int kThreads = 8;
    constexpr int kMembers = 1000;
