@@ -2,7 +2,7 @@
 # Builds the library, the example and the tests for 64-bit Windows with MinGW-w64 under
 # build/windows (installing what is missing first), runs the example under Wine (its
 # default run and a JSON-RPC call piped through it), then the whole suite through ctest
-# with Wine as the cross-compiling emulator.
+# with Wine as the cross-compiling emulator, and lists the reason of each test skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-windows-dependencies.sh
@@ -36,4 +36,10 @@ case "$reply" in
   *) echo "The example's JSON-RPC reply is not a 200 with CR LF and the greeting" >&2; exit 1 ;;
 esac
 
-ctest --preset windows
+# The run lists each skipped test with the reason it gave, for a skip is no pass.
+status=0
+ctest --preset windows || status=$?
+echo "Skipped, with their reasons:"
+awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /: Skipped$/{getline reason; print "  " name ": " reason}' \
+  build/windows/Testing/Temporary/LastTest.log | sort -u
+exit "$status"

@@ -14,8 +14,11 @@ class ScratchFolder : public boost::filesystem::path
 {
 public:
    // Each "%" of the model becomes a random hexadecimal digit.
-   explicit ScratchFolder(const std::string& model) :
-      boost::filesystem::path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path(model))
+   explicit ScratchFolder(const std::string& model) : ScratchFolder(boost::filesystem::temp_directory_path(), model) {}
+
+   // Below another folder than the temporary folder.
+   ScratchFolder(const boost::filesystem::path& parent, const std::string& model) :
+      boost::filesystem::path(parent / boost::filesystem::unique_path(model))
    {
       boost::filesystem::create_directories(*this);
    }

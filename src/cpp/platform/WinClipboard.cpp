@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <platform/win32/WinMetafile.hpp>
 
@@ -30,6 +32,15 @@ Clipboard& clipboard()
 {
    static Clipboard* instance = new Clipboard(); // outlives every static destructor
    return *instance;
+}
+
+// Tells a test build what the clipboard now holds.
+void reportContents(const Clipboard& board)
+{
+   std::vector<std::uint32_t> formats;
+   for (const auto& entry : board.contents)
+      formats.push_back(entry.first);
+   velorin::platform::reportClipboardFormats(formats);
 }
 
 std::string lockFilePath()
@@ -64,6 +75,7 @@ BOOL EmptyClipboard()
    if (board.lockFd < 0)
       return failWith(ERROR_CLIPBOARD_NOT_OPEN);
    board.contents.clear();
+   reportContents(board);
    return TRUE;
 }
 
@@ -126,19 +138,6 @@ HANDLE SetClipboardData(UINT format, HANDLE memory)
       }
    }
    board.contents.emplace_back(format, std::move(data));
+   reportContents(board);
    return memory;
 }
-
-namespace velorin::platform {
-
-std::vector<UINT> clipboardFormats()
-{
-   Clipboard& board = clipboard();
-   std::lock_guard<std::mutex> lock(board.mutex);
-   std::vector<UINT> formats;
-   for (const auto& entry : board.contents)
-      formats.push_back(entry.first);
-   return formats;
-}
-
-} // namespace velorin::platform

@@ -4,9 +4,9 @@
 #include <grp.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <platform/win32/WinProcess.hpp>
@@ -16,8 +16,6 @@
 namespace {
 
 using velorin::platform::failWith;
-
-std::atomic<int> s_elevationType{0};
 
 // S-1-5-32-544: revision 1, two sub-authorities, authority 5, then 32 and 544.
 constexpr BYTE kAdministratorsSid[16] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0};
@@ -54,8 +52,9 @@ bool inAdministrativeGroup()
 
 TOKEN_ELEVATION_TYPE elevationType()
 {
-   if (const int forced = s_elevationType.load())
-      return static_cast<TOKEN_ELEVATION_TYPE>(forced);
+   std::string forced;
+   if (velorin::platform::settingFromTest("TokenElevationType", &forced))
+      return static_cast<TOKEN_ELEVATION_TYPE>(std::stoi(forced));
    if (::geteuid() == 0)
       return TokenElevationTypeFull;
    return inAdministrativeGroup() ? TokenElevationTypeLimited : TokenElevationTypeDefault;
@@ -150,12 +149,3 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token)
    *token = velorin::platform::addHandle(std::make_unique<TokenHandle>(type, type == TokenElevationTypeFull));
    return TRUE;
 }
-
-namespace velorin::platform {
-
-void setTokenElevationType(int elevationType)
-{
-   s_elevationType = elevationType;
-}
-
-} // namespace velorin::platform

@@ -14,7 +14,6 @@
 #include <climits>
 #include <cwchar>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,22 +26,11 @@
 
 namespace {
 
-std::mutex s_accountHomeMutex;
-
-// Never destroyed: a host's static objects may ask for folders after main has returned.
-std::string& accountHomeOverride()
-{
-   static auto& folder = *new std::string;
-   return folder;
-}
-
 std::string accountHome()
 {
-   {
-      std::lock_guard<std::mutex> lock(s_accountHomeMutex);
-      if (!accountHomeOverride().empty())
-         return accountHomeOverride();
-   }
+   std::string folder;
+   if (velorin::platform::settingFromTest("AccountHomeFolder", &folder))
+      return folder;
    std::vector<char> buffer(16384);
    passwd entry{};
    passwd* found = nullptr;
@@ -203,13 +191,3 @@ HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWS
    (void)owner; // a window only parents dialogs, which Linux has none of
    return folderPath(folder, token, flags, std::string(), path);
 }
-
-namespace velorin::platform {
-
-void setAccountHomeFolder(const std::string& folder)
-{
-   std::lock_guard<std::mutex> lock(s_accountHomeMutex);
-   accountHomeOverride() = folder;
-}
-
-} // namespace velorin::platform

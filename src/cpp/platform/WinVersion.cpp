@@ -2,15 +2,29 @@
 #include <platform/win32/WinVersion.hpp>
 
 #include <array>
-#include <atomic>
+#include <cstdio>
+#include <string>
 
 #include "FailureHook.hpp"
 
 namespace {
 
-std::atomic<DWORD> s_major{10};
-std::atomic<DWORD> s_minor{0};
-std::atomic<WORD> s_servicePackMajor{0};
+struct Version
+{
+   DWORD major = 10;
+   DWORD minor = 0;
+   DWORD servicePackMajor = 0;
+};
+
+// Windows 10, unless a test reports another version ("major.minor.service-pack").
+Version reportedVersion()
+{
+   Version version;
+   std::string text;
+   if (velorin::platform::settingFromTest("WindowsVersion", &text))
+      std::sscanf(text.c_str(), "%u.%u.%u", &version.major, &version.minor, &version.servicePackMajor);
+   return version;
+}
 
 // The type bits from the most to the least significant part of a version.
 constexpr std::array<DWORD, 5> kOrder = {VER_MAJORVERSION, VER_MINORVERSION, VER_SERVICEPACKMAJOR,
@@ -42,12 +56,13 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW versionInformation, DWORD typeMask, D
       return FALSE;
    }
 
-   const auto reported = [](DWORD typeBit) -> DWORD {
+   const Version version = reportedVersion();
+   const auto reported = [&](DWORD typeBit) -> DWORD {
       switch (typeBit)
       {
-         case VER_MAJORVERSION: return s_major;
-         case VER_MINORVERSION: return s_minor;
-         case VER_SERVICEPACKMAJOR: return s_servicePackMajor;
+         case VER_MAJORVERSION: return version.major;
+         case VER_MINORVERSION: return version.minor;
+         case VER_SERVICEPACKMAJOR: return version.servicePackMajor;
          case VER_BUILDNUMBER: return 19045;
          default: return 0;
       }
@@ -97,14 +112,3 @@ ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE cond
          conditionMask |= static_cast<ULONGLONG>(condition & 0x7) << (3 * bitIndex(typeBit));
    return conditionMask;
 }
-
-namespace velorin::platform {
-
-void setReportedWindowsVersion(DWORD major, DWORD minor, WORD servicePackMajor)
-{
-   s_major = major;
-   s_minor = minor;
-   s_servicePackMajor = servicePackMajor;
-}
-
-} // namespace velorin::platform

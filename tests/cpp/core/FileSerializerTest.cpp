@@ -11,11 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -25,12 +20,10 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
-#include <AccessList.hpp>
 #include <CapturingLogDestination.hpp>
-#include <FifoGuard.hpp>
 #include <ScratchFolder.hpp>
 #include <UnderWine.hpp>
-#include <UnprivilegedUser.hpp>
+#include <support/TestPlatform.hpp>
 
 namespace velorin::core {
 namespace {
@@ -386,14 +379,12 @@ TEST_F(FileSerializerTest, EmptyFunctionsAreReportedWithTheFile)
    EXPECT_EQ(path.getAbsolutePath(), writeError.getProperty("path"));
 }
 
-// FIFOs are Linux's.
-#ifndef _WIN32
 // A FIFO would hold a reader until a writer came: every reader is refused at once
 // with the open error, and what it would fill stays as it was.
 TEST_F(FileSerializerTest, ReadersRefuseAFifoAtOnce)
 {
    const FilePath fifo = file("fifo");
-   ASSERT_EQ(0, ::mkfifo(fifo.getAbsolutePath().c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo.getAbsolutePath()));
    std::string text = "previous";
    StringMap map;
    StringVector vector;
@@ -419,8 +410,6 @@ TEST_F(FileSerializerTest, ReadersRefuseAFifoAtOnce)
    EXPECT_TRUE(map.empty());
    EXPECT_TRUE(vector.empty());
 }
-
-#endif
 
 // ----- Whole-text files ---------------------------------------------------------
 
@@ -572,10 +561,10 @@ TEST_F(FileSerializerTest, ThroughALinkAndBackUpTheFileBesideTheLinkGetsTheNewCo
    }
 }
 
-// Linux only: Windows keeps no mode of this kind, only a read-only attribute.
-#ifndef _WIN32
 TEST_F(FileSerializerTest, TheReplacedFileKeepsItsPermissions)
 {
+   if (!testing::filesHaveModes())
+      GTEST_SKIP() << "Windows keeps no mode of this kind, only a read-only attribute";
    using boost::filesystem::perms;
    for (const perms mode : {perms::owner_read | perms::owner_write,
                             perms::owner_read | perms::owner_write | perms::group_read | perms::others_exe})
@@ -590,22 +579,9 @@ TEST_F(FileSerializerTest, TheReplacedFileKeepsItsPermissions)
       }
    }
 }
-#endif
 
 TEST_F(FileSerializerTest, AFailedWriteLeavesTheOldContentsAndNoOtherFile)
 {
-#ifndef _WIN32 // the failed replacement is armed in the Linux stand-ins
-   for (const ReplacingWriter& writer : replacingWriters())
-   {
-      const FilePath path = fileWith("file.txt", "old");
-      // The new contents are written in full, then cannot take the old ones' place.
-      platform::failNext("ReplaceFileW", ERROR_DISK_FULL);
-      EXPECT_EQ(static_cast<int>(ERROR_DISK_FULL), writer.write(path).getCode()) << writer.name;
-      EXPECT_EQ("old", bytesOf(path)) << writer.name;
-      EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << writer.name;
-   }
-#endif
-
    // Half-way through the lines.
    const FilePath path = fileWith("file.txt", "old");
    const auto failOnSecond = [](const std::string& item) {
@@ -620,21 +596,36 @@ TEST_F(FileSerializerTest, AFailedWriteLeavesTheOldContentsAndNoOtherFile)
    EXPECT_EQ(path.getAbsolutePath(), error.getProperty("path"));
    EXPECT_EQ("old", bytesOf(path));
    EXPECT_EQ(std::vector<std::string>{"file.txt"}, names());
+
+   if (!platform::standInsPresent()) // the failed replacement is armed in the stand-ins
+      return;
+   for (const ReplacingWriter& writer : replacingWriters())
+   {
+      const FilePath path = fileWith("file.txt", "old");
+      // The new contents are written in full, then cannot take the old ones' place.
+      platform::failNext("ReplaceFileW", ERROR_DISK_FULL);
+      EXPECT_EQ(static_cast<int>(ERROR_DISK_FULL), writer.write(path).getCode()) << writer.name;
+      EXPECT_EQ("old", bytesOf(path)) << writer.name;
+      EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << writer.name;
+   }
 }
 
 TEST_F(FileSerializerTest, ATargetThatCannotBeWrittenGivesTheErrorOfAWriteInPlace)
 {
-   SKIP_UNDER_WINE("CreateSymbolicLinkW reports success for a file link yet makes none");
    boost::filesystem::create_directory(folder_ / "folder");
-   boost::filesystem::create_symlink("loop-b", folder_ / "loop-a");
-   boost::filesystem::create_symlink("loop-a", folder_ / "loop-b");
+   // Where no link can be made (Wine makes none), the loop's case is left out.
+   const bool loops = testing::makeSymbolicLink("loop-b", (folder_ / "loop-a").string()).empty() &&
+                      testing::makeSymbolicLink("loop-a", (folder_ / "loop-b").string()).empty();
    const FilePath held = fileWith("held.txt", "old");
    std::shared_ptr<std::ostream> holder;
    ASSERT_FALSE(held.openForWrite(holder, false));
 
+   std::vector<const char*> targets = {"folder", "held.txt", "missing/file.txt"};
+   if (loops)
+      targets.push_back("loop-a");
    for (const ReplacingWriter& writer : replacingWriters())
    {
-      for (const char* name : {"folder", "held.txt", "loop-a", "missing/file.txt"})
+      for (const char* name : targets)
       {
          std::shared_ptr<std::ostream> inPlace;
          const Error expected = file(name).openForWrite(inPlace, true);
@@ -646,12 +637,20 @@ TEST_F(FileSerializerTest, ATargetThatCannotBeWrittenGivesTheErrorOfAWriteInPlac
    }
    holder.reset();
    EXPECT_EQ("old", bytesOf(held));
-   EXPECT_TRUE(boost::filesystem::is_symlink(folder_ / "loop-a"));
-   EXPECT_EQ((std::vector<std::string>{"folder", "held.txt", "loop-a", "loop-b"}), names());
+   if (loops)
+   {
+      EXPECT_TRUE(boost::filesystem::is_symlink(folder_ / "loop-a"));
+      EXPECT_EQ((std::vector<std::string>{"folder", "held.txt", "loop-a", "loop-b"}), names());
+   }
+   else
+   {
+      EXPECT_EQ((std::vector<std::string>{"folder", "held.txt"}), names());
+   }
 }
 
 TEST_F(FileSerializerTest, WhenNoFileCanBeMadeBesideTheTargetItIsWrittenInPlace)
 {
+   SKIP_WITHOUT_STAND_INS("the fresh file's open is an armed failure of CreateFileW");
    for (const ReplacingWriter& writer : replacingWriters())
    {
       // The one open is that of the fresh file, as for a read-only folder.
@@ -760,61 +759,45 @@ TEST_F(FileSerializerTest, AReadOnlyFileIsNotWritten)
 // that its owner can still read and write it.
 TEST_F(FileSerializerTest, ARewrittenFileKeepsItsOwnerAndMode)
 {
-#ifdef _WIN32
-   GTEST_SKIP() << "owners and permission bits are POSIX; Windows keeps the access list";
-#else
-   if (::geteuid() != 0)
-      GTEST_SKIP() << "only root writes a file that another user owns and others cannot read";
    for (const ReplacingWriter& rewriter : rewriters())
    {
       const FilePath path = fileWith(rewriter.name + ".txt", "old");
-      ASSERT_EQ(0, ::chown(path.getAbsolutePath().c_str(), testing::kNobody, testing::kNobody));
-      ASSERT_EQ(0, ::chmod(path.getAbsolutePath().c_str(), 0640));
+      SKIP_UNLESS_DONE(testing::giveToUnprivilegedUser(path.getAbsolutePath(), 0640));
 
       const Error error = rewriter.write(path);
       ASSERT_FALSE(error) << rewriter.name << ": " << error.asString();
-      struct stat status;
-      ASSERT_EQ(0, ::stat(path.getAbsolutePath().c_str(), &status));
-      EXPECT_EQ(testing::kNobody, status.st_uid) << rewriter.name;
-      EXPECT_EQ(testing::kNobody, status.st_gid) << rewriter.name;
-      EXPECT_EQ(0640u, status.st_mode & 07777) << rewriter.name;
-      testing::asNobody([&] {
+      const testing::Ownership ownership = testing::ownershipOf(path.getAbsolutePath());
+      EXPECT_EQ(testing::kUnprivilegedUser, ownership.owner) << rewriter.name;
+      EXPECT_EQ(testing::kUnprivilegedUser, ownership.group) << rewriter.name;
+      EXPECT_EQ(0640u, ownership.mode) << rewriter.name;
+      testing::runAsUnprivilegedUser(folder_.string(), [&] {
          EXPECT_EQ(rewriter.written, bytesOf(path)) << rewriter.name;
          EXPECT_TRUE(std::ofstream(path.getAbsolutePath(), std::ios::app)) << rewriter.name;
       });
    }
-#endif
 }
 
-// A file given a list of its own keeps it, rather than taking the folder's rules.
+// A file closed to others stays so: on Windows it keeps its own access list, rather than
+// taking the folder's rules; elsewhere its mode.
 TEST_F(FileSerializerTest, ARewrittenFileKeepsItsAccessList)
 {
-#ifndef _WIN32
-   GTEST_SKIP() << "access lists are Windows'; elsewhere the owner and mode are kept";
-#else
    SKIP_UNDER_WINE("ReplaceFileW gives the new file the folder's rules, not the replaced file's");
    for (const ReplacingWriter& rewriter : rewriters())
    {
       const FilePath path = fileWith(rewriter.name + ".txt", "old");
-      ASSERT_TRUE(testing::setUserOnlyAccessList(path.getAbsolutePathW())) << rewriter.name;
+      ASSERT_EQ("", testing::closeToOthers(path.getAbsolutePath())) << rewriter.name;
 
       const Error error = rewriter.write(path);
       ASSERT_FALSE(error) << rewriter.name << ": " << error.asString();
-      const testing::AccessList list = testing::accessListOf(path.getAbsolutePathW());
-      EXPECT_TRUE(list.isProtected) << rewriter.name;
-      for (const std::wstring& others : testing::othersSids())
-         EXPECT_FALSE(list.allows(others)) << rewriter.name;
+      EXPECT_EQ("", testing::othersWhoMayReach(path.getAbsolutePath())) << rewriter.name;
    }
-#endif
 }
 
 // When Windows moved the old file away and the new one could not follow, the new
 // contents still take the file's name.
 TEST_F(FileSerializerTest, NewContentsThatCouldNotFollowStillArrive)
 {
-#ifdef _WIN32
-   GTEST_SKIP() << "the failed replacement is armed in the Linux stand-ins";
-#else
+   SKIP_WITHOUT_STAND_INS("the failed replacement is armed in ReplaceFileW");
    for (const DWORD failure : {ERROR_UNABLE_TO_MOVE_REPLACEMENT, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2})
    {
       const FilePath path = fileWith("file.txt", "old");
@@ -823,7 +806,6 @@ TEST_F(FileSerializerTest, NewContentsThatCouldNotFollowStillArrive)
       EXPECT_EQ("new", bytesOf(path)) << failure;
       EXPECT_EQ(std::vector<std::string>{"file.txt"}, names()) << failure;
    }
-#endif
 }
 
 } // namespace

@@ -63,9 +63,6 @@ TEST_F(LogOptionsTest, WithoutAFileEveryAnswerIsTheProgramsOwn)
    EXPECT_EQ(1, identityOnly.getLoggerOptions().which());
 }
 
-#ifndef _WIN32
-// These write "logging.conf" into the settings folders, which only the Linux stand-ins
-// let a test move; on Windows they are the shell's own.
 TEST_F(LogOptionsTest, LevelsAndTypesComeFromTheMostSpecificSection)
 {
    const struct
@@ -157,12 +154,10 @@ TEST_F(LogOptionsTest, OnlyTheFirstFileThatExistsIsRead)
    }
 
    // A missing per-user folder is no candidate: the per-machine file is read.
-   boost::filesystem::remove_all(boost::filesystem::path(folders_.userLoggingConf()).parent_path());
+   boost::filesystem::remove_all(testing::pathOf(folders_.userLoggingConf()).parent_path());
    ASSERT_FALSE(options.read());
    EXPECT_EQ(LogLevel::DEBUG, options.getLogLevel());
 }
-
-#endif
 
 TEST_F(LogOptionsTest, AFileInTheWorkingDirectoryIsNeverRead)
 {
@@ -175,9 +170,6 @@ TEST_F(LogOptionsTest, AFileInTheWorkingDirectoryIsNeverRead)
    EXPECT_EQ(LogLevel::INFO, options.getLogLevel());
 }
 
-#ifndef _WIN32
-// These write "logging.conf" into the settings folders, which only the Linux stand-ins
-// let a test move; on Windows they are the shell's own.
 TEST_F(LogOptionsTest, LowestLevelIsTheMostVerboseOfAllLoggers)
 {
    const struct
@@ -213,30 +205,26 @@ TEST(LogOptionsDefaultFolderTest, ProgramsWithoutAFolderLogUnderTheUserSettingsF
       LogOptions options("tool", LogLevel::INFO, LoggerType::STDERR, StderrLogOptions());
       EXPECT_FALSE(options.read());
       // Not made here: the first file destination makes it.
-      EXPECT_EQ(folders.path("user/Velorin-Desktop/logs"),
+      EXPECT_EQ(folders.userFolder() + "/Velorin-Desktop/logs",
                 fileOptionsOf(options, "net").getDirectory().getAbsolutePath());
-      EXPECT_FALSE(boost::filesystem::exists(folders.path("user/Velorin-Desktop/logs")));
+      EXPECT_FALSE(boost::filesystem::exists(testing::pathOf(folders.userFolder() + "/Velorin-Desktop/logs")));
    });
 }
-
-#endif
 
 // Without a per-user settings folder there is no default log folder, rather than a
 // "logs" folder of the working directory.
 TEST(LogOptionsDefaultFolderTest, WithoutAUserSettingsFolderThereIsNoDefaultLogFolder)
 {
-#ifdef _WIN32
-   GTEST_SKIP() << "the settings folders are moved through the variables of the Linux stand-ins";
-#else
+   if (!ScratchSettingsFolders::movable())
+      GTEST_SKIP() << "Windows' own per-user settings folder cannot be taken away";
    testing::expectInAFreshProcess([] {
       const ScratchSettingsFolders folders;
-      boost::filesystem::remove_all(folders.path("user"));
+      boost::filesystem::remove_all(folders.userFolder());
       folders.write(folders.machineLoggingConf(), "[net]\nlogger-type=file\n");
       LogOptions options("tool", LogLevel::INFO, LoggerType::STDERR, StderrLogOptions());
       EXPECT_FALSE(options.read());
       EXPECT_TRUE(fileOptionsOf(options, "net").getDirectory().isEmpty());
    });
-#endif
 }
 
 } // namespace

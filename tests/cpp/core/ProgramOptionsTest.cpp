@@ -11,16 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,153 +18,14 @@
 
 #include <CapturingLogDestination.hpp>
 #include <ScratchFolder.hpp>
+#include <support/TestPlatform.hpp>
 
 namespace po = boost::program_options;
 
 namespace velorin::core::program_options {
 namespace {
 
-#ifdef _WIN32
-// Points standard error at a pipe for the life of the object. Windows has no
-// pseudo-terminal to give a program, so the terminal cases are Linux's.
-class RedirectedStderr
-{
-public:
-   explicit RedirectedStderr(bool /*terminal*/) : saved_(::_dup(2))
-   {
-      int ends[2] = {-1, -1};
-      ::_pipe(ends, 1 << 16, _O_BINARY);
-      reader_ = ends[0];
-      std::cerr.flush();
-      ::_dup2(ends[1], 2);
-      ::_close(ends[1]);
-   }
-
-   ~RedirectedStderr()
-   {
-      std::cerr.flush();
-      ::_dup2(saved_, 2);
-      ::_close(saved_);
-      ::_close(reader_);
-   }
-
-   RedirectedStderr(const RedirectedStderr&) = delete;
-   RedirectedStderr& operator=(const RedirectedStderr&) = delete;
-
-   // What was written since the last call: only what the pipe holds, never waiting.
-   std::string take()
-   {
-      std::cerr.flush();
-      std::string text;
-      char buffer[4096];
-      const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(reader_));
-      DWORD available = 0;
-      while (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0)
-      {
-         const int count = ::_read(reader_, buffer, std::min<unsigned>(available, sizeof(buffer)));
-         if (count <= 0)
-            break;
-         text.append(buffer, static_cast<std::size_t>(count));
-      }
-      return text;
-   }
-
-private:
-   int saved_;
-   int reader_ = -1;
-};
-#else
-// Opens a pseudo-terminal in raw mode, so that line ends come back as they were
-// written: the reading end in *reader, the writing end returned. -1, with nothing left
-// open, where the system gives none (a container without /dev/pts).
-int openPseudoTerminal(int* reader)
-{
-   *reader = ::posix_openpt(O_RDWR | O_NOCTTY);
-   if (*reader < 0)
-      return -1;
-   const char* name = ::grantpt(*reader) == 0 && ::unlockpt(*reader) == 0 ? ::ptsname(*reader) : nullptr;
-   const int writer = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY) : -1;
-   termios mode{};
-   if (writer < 0 || ::tcgetattr(writer, &mode) != 0)
-   {
-      if (writer >= 0)
-         ::close(writer);
-      ::close(*reader);
-      *reader = -1;
-      return -1;
-   }
-   ::cfmakeraw(&mode);
-   ::tcsetattr(writer, TCSANOW, &mode);
-   return writer;
-}
-
-bool hasPseudoTerminal()
-{
-   int reader = -1;
-   const int writer = openPseudoTerminal(&reader);
-   if (writer < 0)
-      return false;
-   ::close(writer);
-   ::close(reader);
-   return true;
-}
-
-// Points standard error at a pseudo-terminal or at a pipe for the life of the object,
-// so that where the reader reports does not depend on where the tests were started.
-// Standard error stays where it was, and the test fails, when neither can be had.
-class RedirectedStderr
-{
-public:
-   explicit RedirectedStderr(bool terminal) : saved_(::dup(STDERR_FILENO))
-   {
-      int writer = -1;
-      int ends[2] = {-1, -1};
-      if (terminal)
-         writer = openPseudoTerminal(&reader_);
-      else if (::pipe(ends) == 0)
-      {
-         reader_ = ends[0];
-         writer = ends[1];
-      }
-      if (writer < 0)
-      {
-         ADD_FAILURE() << "standard error cannot be pointed at a " << (terminal ? "pseudo-terminal" : "pipe");
-         return;
-      }
-      ::fcntl(reader_, F_SETFL, ::fcntl(reader_, F_GETFL) | O_NONBLOCK);
-      std::cerr.flush();
-      ::dup2(writer, STDERR_FILENO);
-      ::close(writer);
-   }
-
-   ~RedirectedStderr()
-   {
-      std::cerr.flush();
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-      ::close(reader_);
-   }
-
-   RedirectedStderr(const RedirectedStderr&) = delete;
-   RedirectedStderr& operator=(const RedirectedStderr&) = delete;
-
-   // What was written since the last call.
-   std::string take()
-   {
-      std::cerr.flush();
-      std::string text;
-      char buffer[4096];
-      ssize_t count;
-      while ((count = ::read(reader_, buffer, sizeof(buffer))) > 0)
-         text.append(buffer, static_cast<std::size_t>(count));
-      return text;
-   }
-
-private:
-   int saved_;
-   int reader_ = -1;
-};
-#endif
+using testing::RedirectedStderr;
 
 // A command line built from texts; "@name" stands for the file of that name in the
 // test's folder.
@@ -573,11 +424,7 @@ TEST_F(ProgramOptionsTest, ErrorsGoToATerminalOrElseToTheLog)
       {"a standard exception", {"--throw", "std"}, false, "", {"ERROR Unexpected exception: boom"}, false},
       {"anything else on a terminal", {"--throw", "int"}, true, "", {"ERROR Unknown exception"}, false},
    };
-#ifdef _WIN32
-   const bool terminals = false; // Windows has no pseudo-terminal to give a program
-#else
-   const bool terminals = hasPseudoTerminal();
-#endif
+   const bool terminals = RedirectedStderr::terminalsAvailable();
    for (const auto& test : cases)
    {
       if (test.terminal && !terminals)
@@ -601,19 +448,14 @@ TEST_F(ProgramOptionsTest, ErrorsGoToATerminalOrElseToTheLog)
       }
       EXPECT_EQ(test.logged, logged) << test.name;
    }
-#ifndef _WIN32
-   if (!terminals)
+   // Windows has no pseudo-terminal to give a program: the terminal's cases are Linux's.
+   if (!terminals && RedirectedStderr::systemHasTerminals())
       GTEST_SKIP() << "no pseudo-terminal (/dev/pts) to point standard error at: only the cases without one ran";
-#endif
 }
 
 TEST_F(ProgramOptionsTest, WarningsGoToATerminalOrElseToTheLog)
 {
-#ifdef _WIN32
-   const bool terminals = false; // Windows has no pseudo-terminal to give a program
-#else
-   const bool terminals = hasPseudoTerminal();
-#endif
+   const bool terminals = RedirectedStderr::terminalsAvailable();
    for (const bool terminal : {false, true})
    {
       if (terminal && !terminals)
@@ -636,10 +478,9 @@ TEST_F(ProgramOptionsTest, WarningsGoToATerminalOrElseToTheLog)
          EXPECT_NE(std::string::npos, lines[0].find("; LOGGED FROM: ")) << lines[0];
       }
    }
-#ifndef _WIN32
-   if (!terminals)
+   // Windows has no pseudo-terminal to give a program: the terminal's case is Linux's.
+   if (!terminals && RedirectedStderr::systemHasTerminals())
       GTEST_SKIP() << "no pseudo-terminal (/dev/pts) to point standard error at: only the log was checked";
-#endif
 }
 
 TEST_F(ProgramOptionsTest, NothingIsReadWithoutArgumentsOrAFile)

@@ -20,6 +20,7 @@
 
 #include <CapturingLogDestination.hpp>
 #include <ScratchFolder.hpp>
+#include <support/TestPlatform.hpp>
 
 namespace velorin::core {
 namespace {
@@ -41,17 +42,15 @@ protected:
       return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
    }
 
-   // How often the file was replaced while the action ran: each write of the settings
-   // puts a fresh file into place once, moved there the first time and replacing the
-   // old file after that.
+   // How often the file was written anew while the action ran, as the system reports
+   // it: each write of the settings puts a fresh file into place once, moved there the
+   // first time and replacing the old file after that.
    template <typename Action>
    long writesDuring(Action action) const
    {
-      platform::startRecordingCalls();
+      testing::FileWrites writes(folder_.string(), "settings.conf");
       action();
-      const std::vector<std::string> calls = platform::takeRecordedCalls();
-      return std::count_if(calls.begin(), calls.end(),
-                           [](const std::string& call) { return call == "MoveFileExW" || call == "ReplaceFileW"; });
+      return writes.take();
    }
 
    testing::ScratchFolder folder_{"settings-test-%%%%-%%%%"};
@@ -153,11 +152,7 @@ TEST_F(SettingsTest, OnlyEffectiveChangesOutsideABatchWrite)
    };
    for (const auto& test : cases)
    {
-#ifndef _WIN32 // the platform calls are recorded over the Linux stand-ins only
       EXPECT_EQ(test.writes, writesDuring(test.change)) << test.name;
-#else
-      test.change();
-#endif
    }
    EXPECT_EQ("a=\"4\"\nb=\"4\"\nc=\"0\"\nd=\"0.500000\"\ne=\"\"\n", bytesOf(file()));
 }
@@ -305,9 +300,9 @@ TEST_F(SettingsTest, ANameTheFileCannotHoldIsRefusedAndChangesNothing)
    }
 }
 
-#ifndef _WIN32 // the failed replacement is armed in the Linux stand-ins
 TEST_F(SettingsTest, AFailedWriteIsLoggedAndKeepsTheValues)
 {
+   SKIP_WITHOUT_STAND_INS("the failed replacement is armed in ReplaceFileW");
    const FilePath path = fileWith("a=\"old\"\n");
    Settings settings;
    ASSERT_FALSE(settings.initialize(path));
@@ -333,7 +328,6 @@ TEST_F(SettingsTest, AFailedWriteIsLoggedAndKeepsTheValues)
                 settings.endUpdate();
              }));
 }
-#endif
 
 } // namespace
 } // namespace velorin::core

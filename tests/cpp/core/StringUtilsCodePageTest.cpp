@@ -21,7 +21,7 @@ bool isErrorLine(const std::string& line)
    return testing::withoutTimestamp(line).find("] ERROR ") != std::string::npos;
 }
 
-TEST(SystemToUtf8, ConvertsCodePagesToUtf8)
+TEST(SystemToUtf8Test, ConvertsCodePagesToUtf8)
 {
    struct Case
    {
@@ -43,7 +43,7 @@ TEST(SystemToUtf8, ConvertsCodePagesToUtf8)
    EXPECT_EQ("caf\xC3\xA9", systemToUtf8("caf\xE9"));
 }
 
-TEST(SystemToUtf8, InvalidCodePageLogsAndReturnsTheInput)
+TEST(SystemToUtf8Test, InvalidCodePageLogsAndReturnsTheInput)
 {
    auto log = testing::captureLog();
    EXPECT_EQ("\xE9", systemToUtf8("\xE9", 12345));
@@ -53,36 +53,35 @@ TEST(SystemToUtf8, InvalidCodePageLogsAndReturnsTheInput)
    EXPECT_NE(std::string::npos, lines[0].find("system error 87")) << lines[0];
 }
 
-#ifndef _WIN32
-// Arms a failure of the Linux stand-ins, which Windows' own functions do not heed.
-TEST(SystemToUtf8, FailedUtf8StepLogsAndReturnsTheInput)
+TEST(SystemToUtf8Test, FailedUtf8StepLogsAndReturnsTheInput)
 {
+   SKIP_WITHOUT_STAND_INS("the failure is armed in WideCharToMultiByte");
    auto log = testing::captureLog();
    platform::failNext("WideCharToMultiByte", ERROR_NOT_ENOUGH_MEMORY);
    EXPECT_EQ("\xE9", systemToUtf8("\xE9", 1252));
    ASSERT_EQ(1u, log->lines().size());
    EXPECT_NE(std::string::npos, log->lines()[0].find("system error 8 ")) << log->lines()[0];
 }
-#endif
 
-TEST(CodePageConversion, EmptyInputMakesNoWindowsCall)
+TEST(CodePageConversionTest, EmptyInputMakesNoWindowsCall)
 {
    auto log = testing::captureLog();
-#ifndef _WIN32
-   // Only the Linux stand-ins can be made to fail.
-   platform::failNext("MultiByteToWideChar", ERROR_INVALID_PARAMETER);
-#endif
+   // A call not made shows as a failure armed in the stand-ins and not consumed.
+   const bool armed = platform::standInsPresent();
+   if (armed)
+      platform::failNext("MultiByteToWideChar", ERROR_INVALID_PARAMETER);
    EXPECT_EQ("", systemToUtf8("", 1252));
    EXPECT_EQ("", utf8ToSystem("", true));
    EXPECT_TRUE(log->lines().empty());
-#ifndef _WIN32
-   // The armed failure is still there for the first real call.
-   EXPECT_EQ("x", utf8ToSystem("x", false));
-   EXPECT_EQ(1u, log->lines().size());
-#endif
+   if (armed)
+   {
+      // The armed failure is still there for the first real call.
+      EXPECT_EQ("x", utf8ToSystem("x", false));
+      EXPECT_EQ(1u, log->lines().size());
+   }
 }
 
-TEST(Utf8ToSystem, CLocaleKeepsUnitsUpToFfAndReplacesTheRest)
+TEST(Utf8ToSystemTest, CLocaleKeepsUnitsUpToFfAndReplacesTheRest)
 {
    struct Case
    {
@@ -104,19 +103,17 @@ TEST(Utf8ToSystem, CLocaleKeepsUnitsUpToFfAndReplacesTheRest)
       EXPECT_EQ(c.expected, utf8ToSystem(c.text, c.escape)) << c.text;
 }
 
-#ifndef _WIN32
-// Arms a failure of the Linux stand-ins, which Windows' own functions do not heed.
-TEST(Utf8ToSystem, FailedConversionLogsAndReturnsTheInput)
+TEST(Utf8ToSystemTest, FailedConversionLogsAndReturnsTheInput)
 {
+   SKIP_WITHOUT_STAND_INS("the failure is armed in MultiByteToWideChar");
    auto log = testing::captureLog();
    platform::failNext("MultiByteToWideChar", ERROR_INVALID_PARAMETER);
    EXPECT_EQ("\xC3\xA9", utf8ToSystem("\xC3\xA9", false));
    ASSERT_EQ(1u, log->lines().size());
    EXPECT_TRUE(isErrorLine(log->lines()[0])) << log->lines()[0];
 }
-#endif
 
-TEST(CodePageConversion, Windows1252RoundTripLosesOnlyCharactersAboveLatin1)
+TEST(CodePageConversionTest, Windows1252RoundTripLosesOnlyCharactersAboveLatin1)
 {
    std::string every;
    for (int byte = 1; byte < 256; ++byte)
@@ -137,7 +134,7 @@ TEST(CodePageConversion, Windows1252RoundTripLosesOnlyCharactersAboveLatin1)
    EXPECT_EQ(27, replaced);
 }
 
-TEST(LetterTables, AnswerPerCodeUnit)
+TEST(LetterTablesTest, AnswerPerCodeUnit)
 {
    struct Case
    {

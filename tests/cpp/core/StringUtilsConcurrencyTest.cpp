@@ -12,7 +12,7 @@
 namespace velorin::core::string_utils {
 namespace {
 
-TEST(LetterTablesConcurrency, RacingFirstCallsSeeWholeTables)
+TEST(LetterTablesConcurrencyTest, RacingFirstCallsSeeWholeTables)
 {
    // Every letter and digit of the Basic Multilingual Plane, counted by one caller.
    const auto count = [] {

@@ -15,7 +15,7 @@
 namespace velorin::core::string_utils {
 namespace {
 
-TEST(Escaping, EachTableEscapesItsCharactersOnly)
+TEST(EscapingTest, EachTableEscapesItsCharactersOnly)
 {
    using Escaper = std::function<std::string(const std::string&)>;
    const Escaper html = [](const std::string& text) { return htmlEscape(text, false); };
@@ -43,7 +43,7 @@ TEST(Escaping, EachTableEscapesItsCharactersOnly)
       EXPECT_EQ(c.expected, c.escape(c.text)) << c.name << ": " << c.text;
 }
 
-TEST(Escaping, EscapeCharsTakesAnyTable)
+TEST(EscapingTest, EscapeCharsTakesAnyTable)
 {
    const std::map<char, std::string> replacements = {{'x', "[x]"}, {'\0', "\\0"}};
    EXPECT_EQ("a[x]b\\0", escapeChars(std::string("x\0", 2), replacements, std::string("axb\0", 4)));
@@ -52,7 +52,7 @@ TEST(Escaping, EscapeCharsTakesAnyTable)
    EXPECT_EQ("a[x]y", escapeChars("xy", replacements, "axy"));
 }
 
-TEST(JsonLiteralUnescape, UnderstandsEveryJsonEscape)
+TEST(JsonLiteralUnescapeTest, UnderstandsEveryJsonEscape)
 {
    auto log = testing::captureLog();
    const std::vector<std::pair<std::string, std::string>> cases = {
@@ -70,7 +70,7 @@ TEST(JsonLiteralUnescape, UnderstandsEveryJsonEscape)
    EXPECT_TRUE(log->lines().empty());
 }
 
-TEST(JsonLiteralUnescape, FailureLogsAndReturnsTheInput)
+TEST(JsonLiteralUnescapeTest, FailureLogsAndReturnsTheInput)
 {
    const std::vector<std::string> cases = {
       "word", "42", "\"raw\ttab\"", "\"unterminated", "\"a\" \"b\"", "[\"a\"]", "\"bad \\q escape\"",
@@ -89,7 +89,7 @@ TEST(JsonLiteralUnescape, FailureLogsAndReturnsTheInput)
 
 // Literals are read without the JSON parser where they can be; each must still read as
 // the parser reads it, and fail where it fails: every byte, raw and after a backslash.
-TEST(JsonLiteralUnescape, EveryByteRawOrEscapedReadsAsTheJsonParseReadsIt)
+TEST(JsonLiteralUnescapeTest, EveryByteRawOrEscapedReadsAsTheJsonParseReadsIt)
 {
    const auto parsed = [](const std::string& text) -> std::pair<bool, std::string> {
       json::Value value;
@@ -115,7 +115,7 @@ TEST(JsonLiteralUnescape, EveryByteRawOrEscapedReadsAsTheJsonParseReadsIt)
    }
 }
 
-TEST(JsonLiteralUnescape, ReadsBackWhatJsonLiteralEscapeWrites)
+TEST(JsonLiteralUnescapeTest, ReadsBackWhatJsonLiteralEscapeWrites)
 {
    const std::vector<std::string> cases = {
       "plain", "back\\slash \"quoted\"", "cr\rlf\ncrlf\r\n", "caf\xC3\xA9 \xE2\x82\xAC", "</script>", "",
@@ -124,14 +124,14 @@ TEST(JsonLiteralUnescape, ReadsBackWhatJsonLiteralEscapeWrites)
       EXPECT_EQ(text, jsonLiteralUnescape("\"" + jsonLiteralEscape(text) + "\"")) << text;
 }
 
-TEST(Escaping, HtmlEntitiesDecodeAmpersandThenLessThan)
+TEST(EscapingTest, HtmlEntitiesDecodeAmpersandThenLessThan)
 {
    EXPECT_EQ("<", textFromHtmlEntities("&amp;lt;"));
    EXPECT_EQ("a & b < c &gt; &quot;", textFromHtmlEntities("a &amp; b &lt; c &gt; &quot;"));
    EXPECT_EQ("&amp", textFromHtmlEntities("&amp"));
 }
 
-TEST(Escaping, FilterControlCharsRemovesC0ControlsButWhiteSpace)
+TEST(EscapingTest, FilterControlCharsRemovesC0ControlsButWhiteSpace)
 {
    std::string every;
    for (int byte = 0; byte < 256; ++byte)
@@ -143,7 +143,7 @@ TEST(Escaping, FilterControlCharsRemovesC0ControlsButWhiteSpace)
    EXPECT_EQ("ab", filterControlChars(std::string("a\x1B\0\x01\x1F" "b", 6)));
 }
 
-TEST(Quotes, StripQuotesTreatsEachEndOnItsOwn)
+TEST(QuotesTest, StripQuotesTreatsEachEndOnItsOwn)
 {
    const std::vector<std::pair<std::string, std::string>> cases = {
       {"'abc\"", "abc"}, {"'", ""}, {"\"\"", ""}, {"abc'", "abc"}, {"`abc`", "`abc`"}, {"", ""}, {"a", "a"},
@@ -156,7 +156,7 @@ TEST(Quotes, StripQuotesTreatsEachEndOnItsOwn)
    }
 }
 
-TEST(Quotes, SurroundingQuotesMustMatch)
+TEST(QuotesTest, SurroundingQuotesMustMatch)
 {
    const std::vector<std::pair<std::string, std::string>> cases = {
       {"'abc\"", "'abc\""}, {"`x`", "x"}, {"''", ""}, {"\"a\"", "a"}, {"'", "'"}, {"xax", "xax"},
@@ -166,7 +166,7 @@ TEST(Quotes, SurroundingQuotesMustMatch)
       EXPECT_EQ(c.second, stripSurroundingQuotes(c.first)) << c.first;
 }
 
-TEST(Quotes, SurroundingBackticksAreStrippedAtEitherEnd)
+TEST(QuotesTest, SurroundingBackticksAreStrippedAtEitherEnd)
 {
    const std::vector<std::pair<std::string, std::string>> cases = {
       {"`x", "x"}, {"`", "`"}, {"x`", "x"}, {"``", ""}, {"`a`", "a"}, {"'a'", "'a'"}, {"", ""},

@@ -11,14 +11,14 @@
 namespace velorin::core::string_utils {
 namespace {
 
-TEST(CaseConversion, ChangesAsciiLettersOnly)
+TEST(CaseConversionTest, ChangesAsciiLettersOnly)
 {
    EXPECT_EQ("abc\xC3\x89-1", toLower("ABC\xC3\x89-1"));
    EXPECT_EQ("ABC\xC3\xA9-1", toUpper("abc\xC3\xA9-1"));
    EXPECT_EQ(std::string("a\0b", 3), toLower(std::string("A\0B", 3)));
 }
 
-TEST(HasPrefix, ComparesBytesFromTheStart)
+TEST(HasPrefixTest, ComparesBytesFromTheStart)
 {
    EXPECT_TRUE(hasPrefix("abc", ""));
    EXPECT_TRUE(hasPrefix("", ""));
@@ -29,7 +29,7 @@ TEST(HasPrefix, ComparesBytesFromTheStart)
    EXPECT_FALSE(hasPrefix("Abc", "a"));
 }
 
-TEST(IsSubsequence, FindsTheCandidateInOrder)
+TEST(IsSubsequenceTest, FindsTheCandidateInOrder)
 {
    EXPECT_TRUE(isSubsequence("hello-world", "hwd"));
    EXPECT_FALSE(isSubsequence("hello-world", "dwh"));
@@ -49,7 +49,7 @@ TEST(IsSubsequence, FindsTheCandidateInOrder)
    EXPECT_FALSE(isSubsequence("ab", "abc"));
 }
 
-TEST(SubsequenceIndices, SkipsOrStopsAtMissingCharacters)
+TEST(SubsequenceIndicesTest, SkipsOrStopsAtMissingCharacters)
 {
    EXPECT_EQ((std::vector<int>{2, 4}), subsequenceIndices("abcabc", "cb"));
    EXPECT_EQ((std::vector<int>{2}), subsequenceIndices("abcabc", "cz"));
@@ -68,7 +68,7 @@ TEST(SubsequenceIndices, SkipsOrStopsAtMissingCharacters)
    EXPECT_TRUE(indices.empty());
 }
 
-TEST(IsTruthy, OnlyZeroAndFalseAreFalse)
+TEST(IsTruthyTest, OnlyZeroAndFalseAreFalse)
 {
    for (const char* text : {"0", "FALSE", "False", "false"})
       EXPECT_FALSE(isTruthy(text, true)) << text;
@@ -83,7 +83,7 @@ std::uint64_t packed(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uin
    return a << 48 | b << 32 | c << 16 | d;
 }
 
-TEST(ParseVersion, PacksUpToFourParts)
+TEST(ParseVersionTest, PacksUpToFourParts)
 {
    struct Case
    {
@@ -116,7 +116,7 @@ TEST(ParseVersion, PacksUpToFourParts)
    EXPECT_LT(packed(1, 9, 0, 0), packed(2, 0, 0, 0));
 }
 
-TEST(ParseUnsignedShort, AcceptsSixteenBitDecimals)
+TEST(ParseUnsignedShortTest, AcceptsSixteenBitDecimals)
 {
    struct Case
    {
@@ -133,7 +133,7 @@ TEST(ParseUnsignedShort, AcceptsSixteenBitDecimals)
       EXPECT_EQ(c.expected, parseUnsignedShort(c.text)) << c.text;
 }
 
-TEST(GetExtension, TakesTheLastDotOfTheWholeText)
+TEST(GetExtensionTest, TakesTheLastDotOfTheWholeText)
 {
    EXPECT_EQ(".gz", getExtension("archive.tar.gz"));
    EXPECT_EQ(".b/file", getExtension("a.b/file"));
@@ -142,7 +142,7 @@ TEST(GetExtension, TakesTheLastDotOfTheWholeText)
    EXPECT_EQ(".profile", getExtension(".profile"));
 }
 
-TEST(MakeRandomByteString, NeverHoldsFf)
+TEST(MakeRandomByteStringTest, NeverHoldsFf)
 {
    EXPECT_EQ("", makeRandomByteString(0));
    const std::string bytes = makeRandomByteString(100000);

@@ -2,12 +2,6 @@
 // and comment headers.
 #include <core/StringUtils.hpp>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <fstream>
 #include <random>
 #include <string>
@@ -20,8 +14,8 @@
 #include <shared_core/FilePath.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::string_utils {
 namespace {
@@ -42,7 +36,7 @@ std::string converted(std::string text, LineEnding lineEnding)
    return text;
 }
 
-TEST(ConvertLineEndings, ReplacesEveryFormOfBreak)
+TEST(ConvertLineEndingsTest, ReplacesEveryFormOfBreak)
 {
    const std::string lineSeparator = "\xE2\x80\xA8";
    const std::string paragraphSeparator = "\xE2\x80\xA9";
@@ -77,7 +71,7 @@ TEST(ConvertLineEndings, ReplacesEveryFormOfBreak)
    }
 }
 
-TEST(ConvertLineEndings, MatchesTheLineBreakExpressionOnRandomText)
+TEST(ConvertLineEndingsTest, MatchesTheLineBreakExpressionOnRandomText)
 {
    // The bytes that make or almost make breaks, mixed with plain text.
    const std::string alphabet = std::string("ab\r\n\r\n", 6) + "\xE2\x80\xA8\xA9";
@@ -94,7 +88,7 @@ TEST(ConvertLineEndings, MatchesTheLineBreakExpressionOnRandomText)
    }
 }
 
-TEST(CountLineBreaks, CountsLfAndCrLfButNoLoneCr)
+TEST(CountLineBreaksTest, CountsLfAndCrLfButNoLoneCr)
 {
    struct Case
    {
@@ -120,7 +114,7 @@ TEST(CountLineBreaks, CountsLfAndCrLfButNoLoneCr)
    }
 }
 
-TEST(CountLineBreaks, WideRangeGivesWhereTheLastBreakStarts)
+TEST(CountLineBreaksTest, WideRangeGivesWhereTheLastBreakStarts)
 {
    const std::wstring crLf = L"a\r\nb";
    std::uint64_t count = 99;
@@ -148,7 +142,7 @@ TEST(CountLineBreaks, WideRangeGivesWhereTheLastBreakStarts)
    EXPECT_EQ(1u, count);
 }
 
-TEST(TrimLeadingLines, KeepsTheLastLinesLedByTheirLf)
+TEST(TrimLeadingLinesTest, KeepsTheLastLinesLedByTheirLf)
 {
    struct Case
    {
@@ -174,7 +168,7 @@ TEST(TrimLeadingLines, KeepsTheLastLinesLedByTheirLf)
    }
 }
 
-TEST(ExtractCommentHeader, CollectsThePrefixedLinesAfterBlankOnes)
+TEST(ExtractCommentHeaderTest, CollectsThePrefixedLinesAfterBlankOnes)
 {
    const std::string prefix = "^# ?";
    std::string header = "kept:";
@@ -192,7 +186,7 @@ TEST(ExtractCommentHeader, CollectsThePrefixedLinesAfterBlankOnes)
    EXPECT_EQ("unchanged", header);
 }
 
-TEST(ExtractCommentHeader, CutsTheMatchLengthFromTheLineStart)
+TEST(ExtractCommentHeaderTest, CutsTheMatchLengthFromTheLineStart)
 {
    // The match lies mid-line; its length, not its end, is cut.
    std::string header;
@@ -200,14 +194,14 @@ TEST(ExtractCommentHeader, CutsTheMatchLengthFromTheLineStart)
    EXPECT_EQ("--cd\n", header);
 }
 
-TEST(ExtractCommentHeader, InvalidPrefixPatternThrows)
+TEST(ExtractCommentHeaderTest, InvalidPrefixPatternThrows)
 {
    std::string header;
    EXPECT_THROW(extractCommentHeader("# x", "(", &header), boost::regex_error);
 }
 
 // A scratch folder of the test's own, removed with it.
-class DetectLineEndings : public ::testing::Test
+class DetectLineEndingsTest : public ::testing::Test
 {
 protected:
    FilePath file(const std::string& name, const std::string& contents)
@@ -220,7 +214,7 @@ protected:
    const testing::ScratchFolder folder_{"line-endings-%%%%%%%%"};
 };
 
-TEST_F(DetectLineEndings, TheFirstBreakDecides)
+TEST_F(DetectLineEndingsTest, TheFirstBreakDecides)
 {
    struct Case
    {
@@ -248,7 +242,7 @@ TEST_F(DetectLineEndings, TheFirstBreakDecides)
    EXPECT_TRUE(log->lines().empty());
 }
 
-TEST_F(DetectLineEndings, MissingFileGivesFalseSilently)
+TEST_F(DetectLineEndingsTest, MissingFileGivesFalseSilently)
 {
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
@@ -259,7 +253,7 @@ TEST_F(DetectLineEndings, MissingFileGivesFalseSilently)
       ADD_FAILURE() << line;
 }
 
-TEST_F(DetectLineEndings, UnopenableFileLogsAnError)
+TEST_F(DetectLineEndingsTest, UnopenableFileLogsAnError)
 {
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
@@ -269,13 +263,11 @@ TEST_F(DetectLineEndings, UnopenableFileLogsAnError)
    EXPECT_NE(std::string::npos, testing::withoutTimestamp(log->lines()[0]).find("] ERROR ")) << log->lines()[0];
 }
 
-// FIFOs and /proc are Linux's.
-#ifndef _WIN32
 // A FIFO would hold the reader until a writer came; it is refused at once and logged.
-TEST_F(DetectLineEndings, FifoIsRefusedAtOnce)
+TEST_F(DetectLineEndingsTest, FifoIsRefusedAtOnce)
 {
    const std::string fifo = (folder_ / "fifo").string();
-   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo));
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
    bool found = true;
@@ -287,18 +279,12 @@ TEST_F(DetectLineEndings, FifoIsRefusedAtOnce)
    EXPECT_NE(std::string::npos, log->lines()[0].find("path: " + fifo)) << log->lines()[0];
 }
 
-TEST_F(DetectLineEndings, ReadFailureLogsAWarning)
+TEST_F(DetectLineEndingsTest, ReadFailureLogsAWarning)
 {
-   // The process's own memory file opens, but its first page is unmapped, so the
-   // first read fails with an I/O error.
-   const std::string unreadable = "/proc/self/mem";
-   const int fd = ::open(unreadable.c_str(), O_RDONLY);
-   char byte;
-   const bool readFails = fd >= 0 && ::read(fd, &byte, 1) < 0;
-   if (fd >= 0)
-      ::close(fd);
-   if (!readFails)
-      GTEST_SKIP() << unreadable << " does not fail to read here";
+   const testing::UnreadableFile file(folder_.generic_string());
+   const std::string& unreadable = file.path();
+   if (unreadable.empty())
+      GTEST_SKIP() << file.whyNot();
 
    auto log = testing::captureLog();
    LineEnding lineEnding = LineEndingPlatform;
@@ -308,8 +294,6 @@ TEST_F(DetectLineEndings, ReadFailureLogsAWarning)
    EXPECT_EQ(0u, testing::withoutTimestamp(log->lines()[0]).find("[] WARNING I/O Error reading file " + unreadable + ";"))
       << log->lines()[0];
 }
-
-#endif
 
 } // namespace
 } // namespace velorin::core::string_utils

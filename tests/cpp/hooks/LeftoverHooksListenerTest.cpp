@@ -59,7 +59,9 @@ TEST(LeftoverHooksListenerTest, ATestEndingWithHooksLeftFailsOnceForEach)
           startRecordingCalls();
           ::GetFileAttributesW(L"/");
        },
-       {"The test ended while platform calls are still being recorded (1 so far)" + kAdvice}},
+       // Only the stand-ins record the calls they take.
+       {"The test ended while platform calls are still being recorded (" +
+        std::string(standInsPresent() ? "1" : "0") + " so far)" + kAdvice}},
       {"two failures and calls recorded",
        [] {
           failNext("ReadFile", ERROR_INVALID_HANDLE);
@@ -90,8 +92,11 @@ TEST(LeftoverHooksListenerTest, WhatWasLeftIsClearedForTheNextTest)
 
 TEST(LeftoverHooksListenerTest, ATestThatConsumedOrClearedItsHooksPasses)
 {
-   failNext("GetFileAttributesW", ERROR_ACCESS_DENIED);
-   EXPECT_EQ(::GetFileAttributesW(L"/"), INVALID_FILE_ATTRIBUTES);
+   if (standInsPresent()) // only a stand-in consumes the armed failure
+   {
+      failNext("GetFileAttributesW", ERROR_ACCESS_DENIED);
+      EXPECT_EQ(::GetFileAttributesW(L"/"), INVALID_FILE_ATTRIBUTES);
+   }
    failNext("ReadFile", ERROR_INVALID_HANDLE);
    clearFailures();
    startRecordingCalls();

@@ -1,5 +1,5 @@
-// TestHooks.cpp: failures armed by tests, consumed by the stand-in functions, and the
-// record of the calls made.
+// TestHooks.cpp: failures armed by tests, consumed by the stand-in functions, the
+// record of the calls made, and the settings the stand-ins ask for.
 #include <platform/TestHooks.hpp>
 
 #include <atomic>
@@ -27,6 +27,16 @@ std::vector<std::string> s_recorded;
 // Lets the hook skip the mutex on every call made while nothing is armed or recorded.
 std::atomic<bool> s_anyArmed{false};
 std::atomic<bool> s_recording{false};
+
+std::mutex s_settingsMutex;
+std::vector<std::uint32_t> s_clipboardFormats;
+
+// Never destroyed: a host's static objects may ask the stand-ins after main has returned.
+std::map<std::string, std::string>& settings()
+{
+   static auto& settings = *new std::map<std::string, std::string>;
+   return settings;
+}
 
 bool anyArmed()
 {
@@ -75,6 +85,35 @@ bool failIfArmed(const char* function)
    return failed;
 }
 
+bool settingOfTest(const char* setting, std::string* value)
+{
+   std::lock_guard<std::mutex> lock(s_settingsMutex);
+   const auto it = settings().find(setting);
+   if (it == settings().end())
+      return false;
+   *value = it->second;
+   return true;
+}
+
+void keepClipboardFormats(const std::vector<std::uint32_t>& formats)
+{
+   std::lock_guard<std::mutex> lock(s_settingsMutex);
+   s_clipboardFormats = formats;
+}
+
+// Sets the stand-ins' setting, or removes it for the empty value.
+bool setSetting(const std::string& setting, const std::string& value)
+{
+   if (!standInsPresent())
+      return false;
+   std::lock_guard<std::mutex> lock(s_settingsMutex);
+   if (value.empty())
+      settings().erase(setting);
+   else
+      settings()[setting] = value;
+   return true;
+}
+
 } // namespace
 
 void clearFailures()
@@ -92,15 +131,58 @@ void failNext(const std::string& function, std::uint32_t errorCode)
 
 void failNextAfter(const std::string& function, unsigned int succeedingCalls, std::uint32_t errorCode)
 {
-   installFailureHook(&failIfArmed);
    std::lock_guard<std::mutex> lock(s_mutex);
    s_armed[function] = Armed{succeedingCalls, errorCode};
    s_anyArmed = true;
 }
 
-void startRecordingCalls()
+std::vector<std::uint32_t> clipboardFormats()
+{
+   std::lock_guard<std::mutex> lock(s_settingsMutex);
+   return s_clipboardFormats;
+}
+
+void installTestHooks()
 {
    installFailureHook(&failIfArmed);
+   installSettingHook(&settingOfTest);
+   installClipboardHook(&keepClipboardFormats);
+}
+
+bool setAccountHomeFolder(const std::string& folder)
+{
+   return setSetting("AccountHomeFolder", folder);
+}
+
+bool setJobRefusesNesting(bool refuses)
+{
+   const std::string name = kRefusingJobVariable;
+   return standInsPresent() &&
+          SetEnvironmentVariableW(std::wstring(name.begin(), name.end()).c_str(), refuses ? L"1" : nullptr);
+}
+
+bool setReportedWindowsVersion(std::uint32_t major, std::uint32_t minor, std::uint32_t servicePackMajor)
+{
+   return setSetting("WindowsVersion", std::to_string(major) + "." + std::to_string(minor) + "." +
+                                          std::to_string(servicePackMajor));
+}
+
+bool setTokenElevationType(int elevationType)
+{
+   return setSetting("TokenElevationType", elevationType == 0 ? std::string() : std::to_string(elevationType));
+}
+
+bool standInsPresent()
+{
+#ifdef _WIN32
+   return false;
+#else
+   return true;
+#endif
+}
+
+void startRecordingCalls()
+{
    std::lock_guard<std::mutex> lock(s_mutex);
    s_recorded.clear();
    s_recording = true;
@@ -141,7 +223,6 @@ std::vector<std::string> takeRecordedCalls()
 
 void throwFromNext(const std::string& function, std::function<void()> thrower)
 {
-   installFailureHook(&failIfArmed);
    std::lock_guard<std::mutex> lock(s_mutex);
    s_throwers[function] = std::move(thrower);
    s_anyArmed = true;

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <platform/LeftoverHooksListener.hpp>
+#include <platform/TestHooks.hpp>
 
 int main(int argc, char** argv)
 {
    ::testing::InitGoogleTest(&argc, argv);
-#ifndef _WIN32 // only the Linux stand-ins consume armed failures and record calls
+   velorin::platform::installTestHooks();
    ::testing::UnitTest::GetInstance()->listeners().Append(new velorin::platform::LeftoverHooksListener);
-#endif
    return RUN_ALL_TESTS();
 }

@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,12 +19,13 @@
 #include <platform/TestHooks.hpp>
 
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace {
 
 using velorin::core::testing::ScratchFolder;
 
-TEST(WinCrt, WctombInTheCLocaleMapsUnitsUpToFf)
+TEST(WinCrtTest, WctombInTheCLocaleMapsUnitsUpToFf)
 {
    char bytes[8] = {};
    EXPECT_EQ(1, velorin::platform::wctomb(bytes, 0xE9));
@@ -40,7 +40,7 @@ TEST(WinCrt, WctombInTheCLocaleMapsUnitsUpToFf)
    EXPECT_EQ(0, velorin::platform::wctomb(nullptr, L'a'));
 }
 
-TEST(WinCrt, WctombFollowsTheThreadsLocale)
+TEST(WinCrtTest, WctombFollowsTheThreadsLocale)
 {
    // Only this thread's locale changes; the process's stays the "C" locale.
    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -57,7 +57,7 @@ TEST(WinCrt, WctombFollowsTheThreadsLocale)
    EXPECT_STREQ("C", std::setlocale(LC_CTYPE, nullptr));
 }
 
-TEST(WinCrt, WctombFailureCanBeForced)
+TEST(WinCrtTest, WctombFailureCanBeForced)
 {
    char bytes[8] = {};
    velorin::platform::failNext("wctomb", ERROR_NO_UNICODE_TRANSLATION);
@@ -66,7 +66,7 @@ TEST(WinCrt, WctombFailureCanBeForced)
 }
 
 // A backslash separates as on Windows, and a read past the end gives 0.
-TEST(WinCrt, OpenReadsAFileWholeInBinary)
+TEST(WinCrtTest, OpenReadsAFileWholeInBinary)
 {
    const ScratchFolder folder("crt-read-%%%%-%%%%");
    const std::string content("line\r\nnext\x1A\0end", 16);
@@ -82,7 +82,7 @@ TEST(WinCrt, OpenReadsAFileWholeInBinary)
    EXPECT_EQ(0, _close(fd));
 }
 
-TEST(WinCrt, OpenFailuresSetWindowsErrnoNumbers)
+TEST(WinCrtTest, OpenFailuresSetWindowsErrnoNumbers)
 {
    const ScratchFolder folder("crt-open-%%%%-%%%%");
    std::ofstream((folder / "text.txt").string()) << "text";
@@ -107,7 +107,7 @@ TEST(WinCrt, OpenFailuresSetWindowsErrnoNumbers)
    }
 }
 
-TEST(WinCrt, ReadAndCloseOfAnUnknownDescriptorSetEbadf)
+TEST(WinCrtTest, ReadAndCloseOfAnUnknownDescriptorSetEbadf)
 {
    char buffer[4];
    errno = 0;
@@ -118,7 +118,7 @@ TEST(WinCrt, ReadAndCloseOfAnUnknownDescriptorSetEbadf)
    EXPECT_EQ(9, errno);
 }
 
-TEST(WinCrt, FileCallFailuresCanBeForcedThroughErrno)
+TEST(WinCrtTest, FileCallFailuresCanBeForcedThroughErrno)
 {
    const ScratchFolder folder("crt-hook-%%%%-%%%%");
    const std::string path = (folder / "data.bin").string();
@@ -154,7 +154,7 @@ std::string readAll(std::FILE* pipe)
    return text;
 }
 
-TEST(WinCrt, TextPipesDeliverLineEndsAsLineFeeds)
+TEST(WinCrtTest, TextPipesDeliverLineEndsAsLineFeeds)
 {
    struct Case
    {
@@ -171,27 +171,7 @@ TEST(WinCrt, TextPipesDeliverLineEndsAsLineFeeds)
    }
 }
 
-// A pseudo-terminal's far end, or nothing where the system has none to give.
-struct PseudoTerminal
-{
-   PseudoTerminal()
-   {
-      controller = ::posix_openpt(O_RDWR | O_NOCTTY);
-      if (controller >= 0 && ::grantpt(controller) == 0 && ::unlockpt(controller) == 0)
-         terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
-   }
-   ~PseudoTerminal()
-   {
-      if (terminal >= 0)
-         ::close(terminal);
-      if (controller >= 0)
-         ::close(controller);
-   }
-   int controller = -1;
-   int terminal = -1;
-};
-
-TEST(WinCrt, OnlyATerminalHasAConsoleMode)
+TEST(WinCrtTest, OnlyATerminalHasAConsoleMode)
 {
    const ScratchFolder folder("crt-console-%%%%-%%%%");
    const int file = ::open((folder / "file").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -218,10 +198,10 @@ TEST(WinCrt, OnlyATerminalHasAConsoleMode)
    EXPECT_EQ(errno, EBADF);
    EXPECT_EQ(::_get_osfhandle(-2), -1);
 
-   const PseudoTerminal terminal;
-   if (terminal.terminal < 0)
-      GTEST_SKIP() << "the system gives no pseudo-terminal";
-   ASSERT_TRUE(::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(terminal.terminal)), &mode));
+   const velorin::core::testing::Terminal terminal;
+   if (terminal.fd() < 0)
+      GTEST_SKIP() << terminal.whyNot();
+   ASSERT_TRUE(::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(terminal.fd())), &mode));
    EXPECT_EQ(mode, 0x3u);
 }
 

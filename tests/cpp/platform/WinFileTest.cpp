@@ -22,14 +22,14 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#include "DescriptorsTaken.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
-#include "UnprivilegedUser.hpp"
+#include "support/TestPlatform.hpp"
 
 extern char** environ;
 
 namespace {
+
+using velorin::core::testing::kUnprivilegedUser;
 
 struct Mode
 {
@@ -821,7 +821,7 @@ TEST_F(WinFileTest, ReplaceFileCarriesWhatTheReplacedFileCarried)
    // Root can make it another user's file, whom the replacement must be given to.
    if (::geteuid() == 0)
    {
-      ASSERT_EQ(0, ::chown(native("file.txt").c_str(), velorin::core::testing::kNobody, velorin::core::testing::kNobody));
+      ASSERT_EQ(0, ::chown(native("file.txt").c_str(), kUnprivilegedUser, kUnprivilegedUser));
    }
    struct stat old;
    ASSERT_EQ(0, ::stat(native("file.txt").c_str(), &old));
@@ -882,13 +882,13 @@ TEST_F(WinFileTest, ReplaceFileThatCannotCarryTheOwner)
    if (::geteuid() != 0)
       GTEST_SKIP() << "a file of another user is made by root only";
    boost::filesystem::create_directory(root_ / "shared");
-   ASSERT_EQ(0, ::chown(native("shared").c_str(), velorin::core::testing::kNobody, velorin::core::testing::kNobody));
+   ASSERT_EQ(0, ::chown(native("shared").c_str(), kUnprivilegedUser, kUnprivilegedUser));
    write("shared/file.txt", "old");
    ::chmod(native("shared/file.txt").c_str(), 0664);
    const std::wstring replaced = wide(native("shared/file.txt"));
    const std::wstring replacement = wide(native("shared/new.txt"));
 
-   velorin::core::testing::asNobody([&] {
+   velorin::core::testing::runAsUnprivilegedUser(root_.string(), [&] {
       write("shared/new.txt", "new");
       EXPECT_FALSE(::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr));
       EXPECT_EQ(ERROR_ACCESS_DENIED, ::GetLastError());
@@ -901,7 +901,7 @@ TEST_F(WinFileTest, ReplaceFileThatCannotCarryTheOwner)
       EXPECT_FALSE(boost::filesystem::exists(root_ / "shared/new.txt"));
       struct stat now;
       ASSERT_EQ(0, ::stat(native("shared/file.txt").c_str(), &now));
-      EXPECT_EQ(velorin::core::testing::kNobody, now.st_uid);
+      EXPECT_EQ(kUnprivilegedUser, now.st_uid);
       EXPECT_EQ(0664u, now.st_mode & 07777);
    });
 }

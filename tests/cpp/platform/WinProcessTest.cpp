@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FailureHook.hpp"
 #include "ScopedEnvironment.hpp"
 
 namespace {

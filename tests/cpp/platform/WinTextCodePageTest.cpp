@@ -31,7 +31,7 @@ std::string toMultiByte(UINT codePage, const std::wstring& wide, BOOL* usedDefau
    return bytes;
 }
 
-TEST(WinText, Windows1252MapsEveryByteAsWindowsDoes)
+TEST(WinTextCodePageTest, Windows1252MapsEveryByteAsWindowsDoes)
 {
    struct Case
    {
@@ -54,7 +54,7 @@ TEST(WinText, Windows1252MapsEveryByteAsWindowsDoes)
    }
 }
 
-TEST(WinText, OtherCodePagesGoThroughIconv)
+TEST(WinTextCodePageTest, OtherCodePagesGoThroughIconv)
 {
    EXPECT_EQ(std::wstring({0x0410, 0x044F}), toWide(1251, "\xC0\xFF"));
    EXPECT_EQ(std::wstring({0x3042, L'a'}), toWide(932, "\x82\xA0" "a"));
@@ -69,14 +69,14 @@ TEST(WinText, OtherCodePagesGoThroughIconv)
    EXPECT_EQ(std::wstring({0x3042, L'a'}), toWide(50220, "\x1B$B$\"\x1B(Ba"));
 }
 
-TEST(WinText, BytesACodePageLacksBecomeReplacementCharacters)
+TEST(WinTextCodePageTest, BytesACodePageLacksBecomeReplacementCharacters)
 {
    // 0x81 starts a double-byte character in code page 932; a lone one has no meaning.
    EXPECT_EQ(std::wstring({L'a', 0xFFFD}), toWide(932, "a\x81"));
    EXPECT_EQ(std::wstring({0xFFFD, L'b'}), toWide(20127, "\xC0" "b"));
 }
 
-TEST(WinText, CharactersACodePageLacksBecomeTheDefaultCharacter)
+TEST(WinTextCodePageTest, CharactersACodePageLacksBecomeTheDefaultCharacter)
 {
    BOOL usedDefault = FALSE;
    EXPECT_EQ("a?", toMultiByte(1252, std::wstring({L'a', 0x0416}), &usedDefault));
@@ -94,7 +94,7 @@ TEST(WinText, CharactersACodePageLacksBecomeTheDefaultCharacter)
    EXPECT_STREQ("*", bytes);
 }
 
-TEST(WinText, InvalidCodePageFailsWith87)
+TEST(WinTextCodePageTest, InvalidCodePageFailsWith87)
 {
    for (UINT codePage : {UINT(12345), UINT(1200), UINT(99999)})
    {
@@ -110,7 +110,7 @@ TEST(WinText, InvalidCodePageFailsWith87)
    }
 }
 
-TEST(WinText, CodePageBuffersFollowTheWindowsProtocol)
+TEST(WinTextCodePageTest, CodePageBuffersFollowTheWindowsProtocol)
 {
    wchar_t wide[2];
    ::SetLastError(0);
@@ -129,7 +129,7 @@ TEST(WinText, CodePageBuffersFollowTheWindowsProtocol)
    EXPECT_EQ(ERROR_INVALID_FLAGS, ::GetLastError());
 }
 
-TEST(WinText, Utf8RefusesDefaultCharacterArguments)
+TEST(WinTextCodePageTest, Utf8RefusesDefaultCharacterArguments)
 {
    BOOL usedDefault = FALSE;
    ::SetLastError(0);

@@ -9,6 +9,7 @@
 #include <shared_core/Error.hpp>
 
 #include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core {
 namespace {
@@ -38,11 +39,7 @@ TEST(BoostErrorCategoriesTest, InterprocessSystemErrorsBecomeWin32SystemErrors)
 {
    // A native bad-descriptor error is reported with the Win32 number for it; on
    // Windows the native number is that one already.
-#ifdef _WIN32
-   const int badDescriptor = ERROR_INVALID_HANDLE;
-#else
-   const int badDescriptor = EBADF;
-#endif
+   const int badDescriptor = testing::nativeBadDescriptorError();
    const boost::interprocess::interprocess_exception e{boost::interprocess::error_info(badDescriptor)};
    ASSERT_EQ(boost::interprocess::system_error, e.get_error_code());
    const Error error(boost::interprocess::error_code_from_exception(e), ErrorLocation());

@@ -26,6 +26,7 @@
 
 #include "CapturingLogDestination.hpp"
 #include "ScratchFolder.hpp"
+#include "ThreadsStartingTogether.hpp"
 
 namespace velorin::core::log {
 namespace {
@@ -228,7 +229,8 @@ TEST(FileLogDestinationDeadlockTest, WritesWhoseFileOperationsLogFinishWhileTheR
 
       expectToFinishWithin(std::chrono::seconds(30), [&file] {
          std::atomic<bool> writing{true};
-         std::thread registrar([&writing] {
+         testing::WorkerThreads registrar;
+         registrar.start([&writing] {
             for (unsigned int i = 0; writing; ++i)
             {
                setProgramId(i % 2 ? "a" : "b"); // logs its warning to the file destination
@@ -240,7 +242,7 @@ TEST(FileLogDestinationDeadlockTest, WritesWhoseFileOperationsLogFinishWhileTheR
          while (std::chrono::steady_clock::now() < end)
             file->writeLog(LogLevel::ERROR, "direct\n");
          writing = false;
-         registrar.join();
+         EXPECT_TRUE(registrar.join()) << "the registrar ended before its work did";
       });
    }
 }

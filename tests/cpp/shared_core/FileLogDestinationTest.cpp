@@ -11,13 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#endif
-
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
@@ -27,8 +20,8 @@
 #include <shared_core/PathScope.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::log {
 namespace {
@@ -204,10 +197,10 @@ TEST_F(FileLogDestinationTest, RotatesBeforeTheWriteThatFindsTheFileAtTheLimit)
    }
 }
 
-#ifndef _WIN32
-// Windows lets no one else open the file while the destination holds it.
 TEST_F(FileLogDestinationTest, RotatesOnTheSizeOfTheFileEvenWhenOthersChangedIt)
 {
+   if (testing::heldFilesRefuseOthers())
+      GTEST_SKIP() << "Windows lets no one else change the file while the destination holds it";
    struct Case
    {
       const char* name;
@@ -254,7 +247,6 @@ TEST_F(FileLogDestinationTest, RotatesOnTheSizeOfTheFileEvenWhenOthersChangedIt)
       EXPECT_EQ(rotated(), c.rotated) << c.name;
    }
 }
-#endif
 
 TEST_F(FileLogDestinationTest, FileModeAndProcessIdFlagChangeNothing)
 {
@@ -275,11 +267,10 @@ TEST_F(FileLogDestinationTest, FileModeAndProcessIdFlagChangeNothing)
    }
 }
 
-#ifndef _WIN32
-// Arms a failure of the Linux stand-in, and reads the file while the destination holds
-// it, which Windows refuses.
+// Reads the file while the destination holds it, which Windows refuses.
 TEST_F(FileLogDestinationTest, FailedRotationKeepsAppendingAndTriesAgainOnTheNextLine)
 {
+   SKIP_WITHOUT_STAND_INS("the failed rotation is an armed failure of MoveFileExW");
    auto log = destination(0.0);
    log->writeLog(LogLevel::INFO, "1\n");
 
@@ -292,40 +283,14 @@ TEST_F(FileLogDestinationTest, FailedRotationKeepsAppendingAndTriesAgainOnTheNex
    EXPECT_EQ(current(), "3\n");
    EXPECT_EQ(rotated(), "1\n2\n");
 }
-#endif
-
-// File size limits, their signal and FIFOs are Linux's.
-#ifndef _WIN32
-// While it lives, every write that would make a file grow fails, as on a full disk.
-class FilesCannotGrow
-{
-public:
-   FilesCannotGrow()
-   {
-      ::getrlimit(RLIMIT_FSIZE, &saved_);
-      rlimit none = saved_;
-      none.rlim_cur = 0;
-      ::setrlimit(RLIMIT_FSIZE, &none);
-      savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-   }
-   FilesCannotGrow(const FilesCannotGrow&) = delete;
-   FilesCannotGrow& operator=(const FilesCannotGrow&) = delete;
-   ~FilesCannotGrow()
-   {
-      ::setrlimit(RLIMIT_FSIZE, &saved_);
-      std::signal(SIGXFSZ, savedHandler_);
-   }
-
-private:
-   rlimit saved_{};
-   void (*savedHandler_)(int) = SIG_DFL;
-};
 
 TEST_F(FileLogDestinationTest, FailedWriteClosesTheFileSoALaterLineOpensItAfresh)
 {
+   if (!testing::FileSizeLimit::available())
+      GTEST_SKIP() << "only Linux limits the size of the files a process writes";
    auto log = destination(2.0);
    {
-      FilesCannotGrow full;
+      const testing::FileSizeLimit full(0);
       log->writeLog(LogLevel::INFO, "lost\n");
    }
 
@@ -340,7 +305,7 @@ TEST_F(FileLogDestinationTest, FailedWriteClosesTheFileSoALaterLineOpensItAfresh
 TEST_F(FileLogDestinationTest, FifoInPlaceOfTheFileDropsLinesWithoutBlocking)
 {
    const std::string fifo = (root_ / "abc.log").string();
-   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo));
    auto log = destination(2.0);
    const std::string line(1024, 'x');
    ASSERT_TRUE(testing::returnsPromptly(fifo, [&] {
@@ -354,8 +319,6 @@ TEST_F(FileLogDestinationTest, FifoInPlaceOfTheFileDropsLinesWithoutBlocking)
    EXPECT_EQ(current(), "kept\n");
 }
 
-#endif
-
 // Destinations of one file share its one writer, however the folder is written: the
 // second neither fails to open the file nor writes a registry line a second time.
 TEST_F(FileLogDestinationTest, DestinationsOfOneFileShareItsWriter)
@@ -368,10 +331,9 @@ TEST_F(FileLogDestinationTest, DestinationsOfOneFileShareItsWriter)
       {"a dot", (logs / ".").string()},
       {"through the parent", (logs / ".." / "logs").string()},
    };
-#ifndef _WIN32
-   boost::filesystem::create_directory_symlink(logs, root_ / "link");
-   cases.emplace_back("through a link", (root_ / "link").string());
-#endif
+   // Where links can be made.
+   if (testing::makeSymbolicLink(logs.string(), (root_ / "link").string()).empty())
+      cases.emplace_back("through a link", (root_ / "link").string());
    for (const auto& c : cases)
    {
       SCOPED_TRACE(c.first);
@@ -417,14 +379,13 @@ TEST_F(FileLogDestinationTest, FolderThatCannotBeCreatedDropsEveryLineSilently)
    EXPECT_EQ(testing::withoutTimestamp(capture->lines()[1]), "[] ERROR again\n");
 }
 
-#ifndef _WIN32
-// A link loop needs symbolic links, which Windows grants only to some accounts, and the
-// file is read while the destination holds it, which Windows refuses.
 TEST_F(FileLogDestinationTest, LinesLoggedFromInsideAWriteAreDroppedAndWritingGoesOn)
 {
+   if (testing::heldFilesRefuseOthers())
+      GTEST_SKIP() << "the file is read while the destination holds it, which Windows refuses";
    // A log file that is a link to itself: the existence test logs its error from
    // inside the write, while the destination holds its mutex.
-   boost::filesystem::create_symlink(root_ / "abc.log", root_ / "abc.log");
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink((root_ / "abc.log").string(), (root_ / "abc.log").string()));
    auto capture = testing::captureLog(1, LogLevel::DEBUG);
    auto log = testing::registerForTest(destination(2.0));
 
@@ -441,7 +402,6 @@ TEST_F(FileLogDestinationTest, LinesLoggedFromInsideAWriteAreDroppedAndWritingGo
    EXPECT_NE(written->find("] ERROR registry again\n"), std::string::npos);
    EXPECT_EQ(written->find("through the registry"), std::string::npos);
 }
-#endif
 
 } // namespace
 } // namespace velorin::core::log

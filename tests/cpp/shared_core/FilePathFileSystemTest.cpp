@@ -14,12 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <boost/filesystem.hpp>
+#include <boost/filesystem/fstream.hpp>
 #include <gtest/gtest.h>
 
 #include <platform/TestHooks.hpp>
@@ -27,9 +23,9 @@
 #include <shared_core/PathScope.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "DescriptorsTaken.hpp"
-#include "FifoGuard.hpp"
 #include "ScratchFolder.hpp"
+#include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core {
 namespace {
@@ -64,83 +60,45 @@ bool namesFileAsFolder(const EntryKind& kind, const std::string& ending)
 class FilePathFileSystemTest : public ::testing::Test
 {
 protected:
-   std::string native(const std::string& relative) const { return root_.string() + "/" + relative; }
+   std::string native(const std::string& relative) const { return root_.generic_string() + "/" + relative; }
 
    FilePath at(const std::string& relative) const { return FilePath(native(relative)); }
 
    void write(const std::string& relative, const std::string& content) const
    {
-      boost::filesystem::create_directories(boost::filesystem::path(native(relative)).parent_path());
-      std::ofstream(native(relative), std::ios::binary) << content;
+      boost::filesystem::create_directories(testing::pathOf(native(relative)).parent_path());
+      boost::filesystem::ofstream(testing::pathOf(native(relative)), std::ios::binary) << content;
    }
 
    std::string read(const std::string& relative) const
    {
-      std::ifstream stream(native(relative), std::ios::binary);
+      boost::filesystem::ifstream stream(testing::pathOf(native(relative)), std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
    }
 
-   // Runs the checks as a user whom permissions stop: root, whom they do not, runs them
-   // in a child process that becomes nobody (65534) first.
-   template <typename Checks>
-   void asUnprivilegedUser(Checks checks) const
+   // Runs the checks as a user whom permissions stop.
+   void asUnprivilegedUser(const std::function<void()>& checks) const
    {
-      if (::geteuid() != 0)
-      {
-         checks();
-         return;
-      }
-      constexpr int kUnreachable = 77;
-      std::fflush(stdout);
-      const pid_t child = ::fork();
-      ASSERT_NE(-1, child);
-      if (child == 0)
-      {
-         constexpr uid_t kNobody = 65534;
-         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-         {
-            std::perror("cannot become nobody");
-            std::_Exit(2);
-         }
-         if (::access(root_.c_str(), R_OK | X_OK) != 0)
-            std::_Exit(kUnreachable);
-         checks();
-         // The child's failures are printed here and never reach the parent's record.
-         std::fflush(stdout);
-         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-      }
-      int status = 0;
-      ASSERT_EQ(child, ::waitpid(child, &status, 0));
-      ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child ended with status " << status;
-      if (WEXITSTATUS(status) == kUnreachable)
-         GTEST_SKIP() << "the scratch folder " << root_ << " is out of reach of user 65534";
-      EXPECT_EQ(0, WEXITSTATUS(status)) << "the checks failed as user 65534 (their failures are printed above)";
+      testing::runAsUnprivilegedUser(root_.generic_string(), checks);
    }
 
-   bool present(const std::string& relative) const
-   {
-      struct stat status;
-      return ::lstat(native(relative).c_str(), &status) == 0;
-   }
+   bool present(const std::string& relative) const { return testing::entryPresent(native(relative)); }
 
-   bool isLink(const std::string& relative) const
-   {
-      struct stat status;
-      return ::lstat(native(relative).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-   }
+   bool isLink(const std::string& relative) const { return testing::isSymbolicLink(native(relative)); }
 
    // In its own folder: a link to a folder holding a file, a real folder and a file,
-   // each with its own content.
-   void makeEntries(const std::string& folder) const
+   // each with its own content. Why the link cannot be made, if it cannot.
+   std::string makeEntries(const std::string& folder) const
    {
       write(folder + "linked/inside.txt", "kept");
-      boost::filesystem::create_directory_symlink(native(folder + "linked"), native(folder + "link"));
       write(folder + "folder/inner.txt", "inner");
       write(folder + "file", "12345");
+      return testing::makeSymbolicLink(native(folder + "linked"), native(folder + "link"));
    }
 
    // Checks every kind of entry under every ending, each in a fresh folder, and that
-   // what the link leads to stays whole.
+   // what the link leads to stays whole. Where no link can be made (Wine makes none),
+   // the link's cases are left out.
    template <typename Check>
    void checkEveryEnding(Check check) const
    {
@@ -150,7 +108,8 @@ protected:
          for (const EntryKind& kind : kEntryKinds)
          {
             const std::string folder = "case" + std::to_string(number++) + "/";
-            makeEntries(folder);
+            if (!makeEntries(folder).empty() && kind.symlink)
+               continue;
             SCOPED_TRACE(folder + kind.name + ending);
             check(folder, kind, ending);
             EXPECT_EQ("kept", read(folder + "linked/inside.txt")) << "what a link leads to stays";
@@ -166,25 +125,16 @@ std::string readAll(std::istream& stream)
    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-// Another volume than the temporary folder, for moves that cannot be renames.
-std::string otherVolume()
-{
-   struct stat tmp;
-   struct stat shm;
-   if (::stat(boost::filesystem::temp_directory_path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-       tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
-      return std::string();
-   return "/dev/shm";
-}
-
 TEST_F(FilePathFileSystemTest, KindsOfEntries)
 {
    auto log = captureLog();
    write("file.txt", "x");
    boost::filesystem::create_directory(native("folder"));
-   boost::filesystem::create_directory_symlink(native("folder"), native("folder-link"));
-   boost::filesystem::create_symlink(native("file.txt"), native("file-link"));
-   boost::filesystem::create_symlink(native("gone"), native("dangling"));
+   // Where no link can be made (Wine makes none), the links' cases are left out.
+   const std::set<std::string> linked = {"folder-link", "file-link", "dangling"};
+   const bool links = testing::makeSymbolicLink(native("folder"), native("folder-link")).empty() &&
+                      testing::makeSymbolicLink(native("file.txt"), native("file-link")).empty() &&
+                      testing::makeSymbolicLink(native("gone"), native("dangling")).empty();
 
    struct Case
    {
@@ -207,6 +157,8 @@ TEST_F(FilePathFileSystemTest, KindsOfEntries)
    };
    for (const Case& c : cases)
    {
+      if (!links && linked.count(c.name) > 0)
+         continue;
       const FilePath path = at(c.name);
       EXPECT_EQ(c.exists, path.exists()) << c.name;
       EXPECT_EQ(c.exists, FilePath::exists(native(c.name))) << c.name;
@@ -223,10 +175,10 @@ TEST_F(FilePathFileSystemTest, KindsOfEntries)
 TEST_F(FilePathFileSystemTest, AccessDeniedIsSilentOnlyForTheMember)
 {
    write("locked/inner.txt", "x");
-   ::chmod(native("locked").c_str(), 0);
+   SKIP_UNLESS_DONE(testing::denyAllAccess(native("locked")));
    write("tree/open/file.txt", "x");
    boost::filesystem::create_directories(native("tree/closed"));
-   ::chmod(native("tree/closed").c_str(), 0);
+   SKIP_UNLESS_DONE(testing::denyAllAccess(native("tree/closed")));
 
    asUnprivilegedUser([this] {
       auto log = captureLog();
@@ -245,6 +197,8 @@ TEST_F(FilePathFileSystemTest, AccessDeniedIsSilentOnlyForTheMember)
       EXPECT_EQ(5, error.getCode()) << "an unreadable folder ends the walk";
       EXPECT_EQ(native("tree"), error.getProperty("path"));
    });
+   testing::allowAllAccess(native("locked"));
+   testing::allowAllAccess(native("tree/closed"));
 }
 
 TEST_F(FilePathFileSystemTest, Sizes)
@@ -276,12 +230,14 @@ TEST_F(FilePathFileSystemTest, LastWriteTime)
 TEST_F(FilePathFileSystemTest, SymlinksAndCanonicalPaths)
 {
    write("real/file.txt", "x");
-   boost::filesystem::create_symlink("real/file.txt", native("relative-link"));
-   EXPECT_EQ("real/file.txt", at("relative-link").resolveSymlink().getAbsolutePath());
    EXPECT_EQ(at("real"), at("real").resolveSymlink());
-
-   const std::string canonicalRoot = boost::filesystem::canonical(root_).string();
-   EXPECT_EQ(canonicalRoot + "/real/file.txt", at("relative-link").getCanonicalPath());
+   const std::string canonicalRoot = boost::filesystem::canonical(root_).generic_string();
+   // Where links can be made (Wine makes none).
+   if (testing::makeSymbolicLink("real/file.txt", native("relative-link")).empty())
+   {
+      EXPECT_EQ("real/file.txt", at("relative-link").resolveSymlink().getAbsolutePath());
+      EXPECT_EQ(canonicalRoot + "/real/file.txt", at("relative-link").getCanonicalPath());
+   }
    boost::filesystem::create_directory(native("real/sub"));
    EXPECT_EQ(canonicalRoot + "/real", at("real/./sub/..").getCanonicalPath());
    EXPECT_EQ("", FilePath().getCanonicalPath());
@@ -406,7 +362,8 @@ TEST_F(FilePathFileSystemTest, RecursiveWalkReportsEachFolderBeforeItsContentsAn
    write("root/x/y/2.txt", "2");
    write("root/z/3.txt", "3");
    write("elsewhere/hidden.txt", "h");
-   boost::filesystem::create_directory_symlink(native("elsewhere"), native("root/link"));
+   // Where no link can be made (Wine makes none), the walk has no link to pass over.
+   const bool linked = testing::makeSymbolicLink(native("elsewhere"), native("root/link")).empty();
 
    std::vector<std::string> order;
    const FilePath root = at("root");
@@ -417,7 +374,10 @@ TEST_F(FilePathFileSystemTest, RecursiveWalkReportsEachFolderBeforeItsContentsAn
       return true;
    }));
    const std::set<std::string> seen(order.begin(), order.end());
-   EXPECT_EQ((std::set<std::string>{"x", "x/1.txt", "x/y", "x/y/2.txt", "z", "z/3.txt", "link"}), seen);
+   std::set<std::string> expected = {"x", "x/1.txt", "x/y", "x/y/2.txt", "z", "z/3.txt"};
+   if (linked)
+      expected.insert("link");
+   EXPECT_EQ(expected, seen);
    auto position = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
    EXPECT_LT(position("x"), position("x/1.txt"));
    EXPECT_LT(position("x"), position("x/y"));
@@ -429,6 +389,8 @@ TEST_F(FilePathFileSystemTest, RecursiveWalkReportsEachFolderBeforeItsContentsAn
 // "a/b.txt" one folder down, and work meant for one entry would reach the other.
 TEST_F(FilePathFileSystemTest, ListingLeavesOutNamesHoldingABackslash)
 {
+   if (!testing::namesAreBytes())
+      GTEST_SKIP() << "no Windows name holds a backslash, which separates its folders";
    write("tree/a/b.txt", "real");
    write("tree/a\\b.txt", "backslash");
    write("tree/c\\d/e.txt", "below");
@@ -489,6 +451,8 @@ TEST_F(FilePathFileSystemTest, ListingLeavesOutNamesHoldingABackslash)
 // Linux names are bytes; one that is not UTF-8 keeps its bytes in every form of its path.
 TEST_F(FilePathFileSystemTest, NameThatIsNotUtf8ReachesItsEntry)
 {
+   if (!testing::namesAreBytes())
+      GTEST_SKIP() << "Windows names are UTF-16, never bytes that are not UTF-8";
    const std::string name = "caf\xE9.txt";
    write("folder/" + name, "12345");
    auto log = captureLog();
@@ -545,6 +509,8 @@ TEST_F(FilePathFileSystemTest, NameThatIsNotUtf8ReachesItsEntry)
 // U+FFFD, and the file whose name really is U+FFFD is never reached instead.
 TEST_F(FilePathFileSystemTest, PathNoNameHereCanHoldReachesNothing)
 {
+   if (!testing::namesAreBytes())
+      GTEST_SKIP() << "a Windows name may hold any UTF-16 unit, an unpaired surrogate too";
    const std::string replacement = "caf\xEF\xBF\xBD.txt";
    write(replacement, "other");
    const FilePath path(FilePath(native("")).getAbsolutePathW() + L"caf\xD800.txt");
@@ -575,7 +541,7 @@ TEST_F(FilePathFileSystemTest, PathNoNameHereCanHoldReachesNothing)
 
 TEST_F(FilePathFileSystemTest, WorkingDirectory)
 {
-   const FilePath original = FilePath(boost::filesystem::current_path().string());
+   const FilePath original = FilePath(boost::filesystem::current_path().generic_string());
    RestoreCurrentPathScope restore(original, ERROR_LOCATION);
 
    EXPECT_FALSE(at("made/here").makeCurrentPath(true));
@@ -600,32 +566,38 @@ TEST_F(FilePathFileSystemTest, WorkingDirectory)
 // Windows numbers too: each failure carries the number Windows gives for it.
 TEST_F(FilePathFileSystemTest, FailuresCarryTheNumbersWindowsGives)
 {
-   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().string()), ERROR_LOCATION);
+   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().generic_string()), ERROR_LOCATION);
    write("file.txt", "x");
-   boost::filesystem::create_symlink(native("loop"), native("loop"));
+   const bool loops = testing::makeSymbolicLink(native("loop"), native("loop")).empty();
    std::shared_ptr<std::istream> input;
    struct Case
    {
       const char* name;
       std::function<Error()> call;
       int expected;
+      // False where the case cannot be made (Wine makes no link, Windows has no limit of
+      // descriptors): it is left out.
+      bool possible;
    };
    const Case cases[] = {
-      {"opening a looping link", [&] { return at("loop").openForRead(input); }, 1921},
+      {"opening a looping link", [&] { return at("loop").openForRead(input); }, 1921, loops},
       {"opening with no descriptor left",
        [&] {
           testing::DescriptorsTaken taken;
           return at("file.txt").openForRead(input);
        },
-       4},
-      {"a folder where a file stands", [&] { return at("file.txt").createDirectory(); }, 183},
-      {"a folder below a file", [&] { return at("file.txt").createDirectory("below"); }, 3},
-      {"the working directory on a file", [&] { return at("file.txt").makeCurrentPath(); }, 267},
-      {"the working directory below a file", [&] { return at("file.txt/below").makeCurrentPath(); }, 3},
-      {"the working directory on a looping link", [&] { return at("loop").makeCurrentPath(); }, 1921},
+       4,
+       testing::DescriptorsTaken::available()},
+      {"a folder where a file stands", [&] { return at("file.txt").createDirectory(); }, 183, true},
+      {"a folder below a file", [&] { return at("file.txt").createDirectory("below"); }, 3, true},
+      {"the working directory on a file", [&] { return at("file.txt").makeCurrentPath(); }, 267, true},
+      {"the working directory below a file", [&] { return at("file.txt/below").makeCurrentPath(); }, 3, true},
+      {"the working directory on a looping link", [&] { return at("loop").makeCurrentPath(); }, 1921, loops},
    };
    for (const Case& c : cases)
    {
+      if (!c.possible)
+         continue;
       const Error error = c.call();
       EXPECT_EQ(c.expected, error.getCode()) << c.name << ": " << error.asString();
       EXPECT_EQ("system", error.getName()) << c.name;
@@ -634,7 +606,9 @@ TEST_F(FilePathFileSystemTest, FailuresCarryTheNumbersWindowsGives)
 
 TEST_F(FilePathFileSystemTest, CompletionWithoutAWorkingDirectory)
 {
-   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().string()), ERROR_LOCATION);
+   if (!testing::workingDirectoryRemovable())
+      GTEST_SKIP() << "Windows removes no process's working directory";
+   RestoreCurrentPathScope restore(FilePath(boost::filesystem::current_path().generic_string()), ERROR_LOCATION);
    ASSERT_FALSE(at("gone").makeCurrentPath(true));
    ASSERT_FALSE(at("gone").remove());
    auto log = captureLog();
@@ -713,10 +687,13 @@ TEST_F(FilePathFileSystemTest, OpeningFailures)
    EXPECT_EQ(nullptr, output);
    EXPECT_EQ(nullptr, input);
 
-   velorin::platform::failNext("CreateFileW", ERROR_ACCESS_DENIED);
-   error = at("file.txt").openForWrite(output);
-   EXPECT_EQ(5, error.getCode());
-   EXPECT_EQ((Error::Properties{{"path", native("file.txt")}}), error.getProperties());
+   if (velorin::platform::standInsPresent()) // the refused open is armed in the stand-ins
+   {
+      velorin::platform::failNext("CreateFileW", ERROR_ACCESS_DENIED);
+      error = at("file.txt").openForWrite(output);
+      EXPECT_EQ(5, error.getCode());
+      EXPECT_EQ((Error::Properties{{"path", native("file.txt")}}), error.getProperties());
+   }
 }
 
 TEST_F(FilePathFileSystemTest, SharingBetweenStreams)
@@ -756,9 +733,7 @@ TEST_F(FilePathFileSystemTest, SharingBetweenStreams)
 // The last error of an open of the file in another process (mode: read, write, append).
 int openErrorInChild(const std::string& mode, const std::string& path)
 {
-   const std::string command = std::string(SHARE_MODE_HELPER) + " " + mode + " '" + path + "' try";
-   const int status = std::system(command.c_str());
-   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+   return testing::runProgram(SHARE_MODE_HELPER, {mode, path, "try"});
 }
 
 TEST_F(FilePathFileSystemTest, SharingWithAnotherProcess)
@@ -872,7 +847,7 @@ TEST_F(FilePathFileSystemTest, CopiesAndMovesPassOverWhatIsNoFile)
    write("source/top.txt", "top");
    write("source/sub/inner.txt", "inner");
    const std::string fifo = native("source/pipe");
-   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeFifo(fifo));
 
    Error copied;
    ASSERT_TRUE(testing::returnsPromptly(fifo, [&] { copied = at("source").copyDirectoryRecursive(at("target")); }));
@@ -912,8 +887,10 @@ TEST_F(FilePathFileSystemTest, CopyOrMoveIntoItsOwnTreeIsRefused)
    EXPECT_FALSE(present("tree/sub"));
    EXPECT_EQ("x", read("tree/file.txt"));
 
-   boost::filesystem::create_directory_symlink(native("tree"), native("alias"));
-   EXPECT_EQ(87, at("tree").copyDirectoryRecursive(at("alias/sub")).getCode()) << "links are followed";
+   if (testing::makeSymbolicLink(native("tree"), native("alias")).empty()) // where links can be made
+   {
+      EXPECT_EQ(87, at("tree").copyDirectoryRecursive(at("alias/sub")).getCode()) << "links are followed";
+   }
    EXPECT_FALSE(at("tree").copyDirectoryRecursive(at("tree-copy")));
 }
 
@@ -937,6 +914,7 @@ TEST_F(FilePathFileSystemTest, MoveOnOneVolume)
 
 TEST_F(FilePathFileSystemTest, MoveOntoAnotherLinkOfTheSameFileRemovesTheSourceName)
 {
+   SKIP_UNDER_WINE("MoveFileExW renames as rename(2) does, which leaves both names of one file in place");
    write("a.txt", "a");
    boost::filesystem::create_hard_link(native("a.txt"), native("b.txt"));
    EXPECT_FALSE(at("a.txt").move(at("b.txt")));
@@ -957,9 +935,10 @@ TEST_F(FilePathFileSystemTest, MoveOntoAnotherLinkOfTheSameFileRemovesTheSourceN
 
 TEST_F(FilePathFileSystemTest, MoveAcrossVolumes)
 {
-   const std::string volume = otherVolume();
+   const std::string volume = testing::otherWritableVolume();
    if (volume.empty())
       GTEST_SKIP() << "no second writable volume";
+   SKIP_UNDER_WINE("MoveFileExW refuses a folder across volumes with 5, where Windows gives 17");
    const boost::filesystem::path away = volume / boost::filesystem::unique_path("velorin-move-%%%%-%%%%");
    struct Cleanup
    {
@@ -998,6 +977,7 @@ TEST_F(FilePathFileSystemTest, MoveAcrossVolumes)
 
 TEST_F(FilePathFileSystemTest, FailedCrossDeviceCopyKeepsTheSource)
 {
+   SKIP_WITHOUT_STAND_INS("the move across volumes is an armed failure of MoveFileExW");
    auto log = captureLog();
    write("tree/a.txt", "a");
    write("tree/held.txt", "held");
@@ -1028,10 +1008,13 @@ TEST_F(FilePathFileSystemTest, Remove)
 
    write("tree/sub/file.txt", "x");
    write("kept/file.txt", "k");
-   boost::filesystem::create_directory_symlink(native("kept"), native("tree/link"));
-   boost::filesystem::create_directory_symlink(native("kept"), native("link"));
-   EXPECT_FALSE(at("link").remove());
-   EXPECT_FALSE(present("link"));
+   // Where links can be made (Wine makes none).
+   if (testing::makeSymbolicLink(native("kept"), native("tree/link")).empty() &&
+       testing::makeSymbolicLink(native("kept"), native("link")).empty())
+   {
+      EXPECT_FALSE(at("link").remove());
+      EXPECT_FALSE(present("link"));
+   }
    EXPECT_FALSE(at("tree").remove());
    EXPECT_FALSE(present("tree"));
    EXPECT_EQ("k", read("kept/file.txt")) << "links are removed, not followed";
@@ -1109,20 +1092,21 @@ TEST_F(FilePathFileSystemTest, EndingsNameTheEntryForCopyAndMove)
 // own members, so they too stop at the link.
 TEST_F(FilePathFileSystemTest, EndingsNameTheEntryForResetScopeAndCrossDeviceMove)
 {
-   makeEntries("");
+   SKIP_UNLESS_DONE(makeEntries(""));
    {
       RemoveOnExitScope scope(at("link/"), ERROR_LOCATION);
    }
    EXPECT_FALSE(present("link"));
    EXPECT_EQ("kept", read("linked/inside.txt"));
 
-   boost::filesystem::create_directory_symlink(native("linked"), native("link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("linked"), native("link")));
    EXPECT_FALSE(at("link\\").resetDirectory());
    EXPECT_FALSE(isLink("link"));
    EXPECT_TRUE(at("link").isDirectory()) << "an empty folder in place of the link";
    EXPECT_EQ("kept", read("linked/inside.txt"));
 
    // Into an existing folder under the entry's own name, not under ".".
+   SKIP_WITHOUT_STAND_INS("the move across volumes is an armed failure of MoveFileExW");
    boost::filesystem::create_directory(native("box"));
    velorin::platform::failNext("MoveFileExW", ERROR_NOT_SAME_DEVICE);
    EXPECT_FALSE(at("folder/.").move(at("box/"), FilePath::MoveCrossDevice));
@@ -1130,7 +1114,7 @@ TEST_F(FilePathFileSystemTest, EndingsNameTheEntryForResetScopeAndCrossDeviceMov
    EXPECT_EQ("inner", read("box/folder/inner.txt"));
 
    boost::filesystem::remove(native("link"));
-   boost::filesystem::create_directory_symlink(native("linked"), native("link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("linked"), native("link")));
    velorin::platform::failNext("MoveFileExW", ERROR_NOT_SAME_DEVICE);
    EXPECT_FALSE(at("link/").move(at("elsewhere"), FilePath::MoveCrossDevice));
    EXPECT_FALSE(present("link"));
@@ -1145,7 +1129,7 @@ TEST_F(FilePathFileSystemTest, ParentElementsAfterALinkStayWithinTheGivenPath)
    write("tree/x.txt", "mine");
    write("away/target/inside.txt", "in");
    write("away/x.txt", "theirs");
-   boost::filesystem::create_directory_symlink(native("away/target"), native("tree/link"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/target"), native("tree/link")));
 
    const FilePath throughLink = at("tree/link/../x.txt");
    EXPECT_EQ(4u, throughLink.getSize());
@@ -1157,6 +1141,26 @@ TEST_F(FilePathFileSystemTest, ParentElementsAfterALinkStayWithinTheGivenPath)
    EXPECT_FALSE(at("tree/link/../link").remove());
    EXPECT_FALSE(isLink("tree/link"));
    EXPECT_EQ("in", read("away/target/inside.txt"));
+}
+
+// NTFS compares names without regard to case and drops a final '.' or ' ' of a name:
+// each of these names the one file.
+TEST_F(FilePathFileSystemTest, NamesFollowWindowsRulesOnWindows)
+{
+   if (velorin::platform::standInsPresent())
+      GTEST_SKIP() << "off Windows the layer compares names case-sensitively and keeps a final '.' or ' '";
+   write("folder/file.txt", "12345");
+   for (const char* other : {"folder/FILE.TXT", "FOLDER/file.txt", "folder/file.txt.", "folder/file.txt "})
+   {
+      const FilePath path = at(other);
+      EXPECT_TRUE(path.exists()) << other;
+      EXPECT_TRUE(path.isRegularFile()) << other;
+      EXPECT_EQ(5u, path.getSize()) << other;
+      EXPECT_TRUE(path.isEquivalentTo(at("folder/file.txt"))) << other;
+      std::shared_ptr<std::istream> stream;
+      ASSERT_FALSE(path.openForRead(stream)) << other;
+      EXPECT_EQ("12345", readAll(*stream)) << other;
+   }
 }
 
 TEST_F(FilePathFileSystemTest, ResetDirectory)
@@ -1179,20 +1183,27 @@ TEST_F(FilePathFileSystemTest, TreeMembersTakeLinksForWhatTheyLeadTo)
    write("tree/sub/five.txt", "01234");
    write("away/seven.txt", "0123456");
    write("away/folder/forty.txt", std::string(40, 'x'));
-   boost::filesystem::create_symlink(native("away/seven.txt"), native("tree/file-link"));
-   boost::filesystem::create_directory_symlink(native("away/folder"), native("tree/folder-link"));
-   boost::filesystem::create_symlink(native("away/gone"), native("tree/dangling"));
-   ASSERT_EQ(0, ::mkfifo(native("tree/pipe").c_str(), 0600));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/seven.txt"), native("tree/file-link")));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/folder"), native("tree/folder-link")));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink(native("away/gone"), native("tree/dangling")));
+   // Windows has no FIFOs: there the pipe's case is left out.
+   const bool fifo = testing::makeFifo(native("tree/pipe")).empty();
    auto log = captureLog();
 
    EXPECT_EQ(22u, at("tree").getSizeRecursive());
    EXPECT_EQ(7u, at("tree/file-link").getSizeRecursive());
    EXPECT_EQ(40u, at("tree/folder-link").getSizeRecursive());
    EXPECT_EQ(0u, at("tree/dangling").getSizeRecursive());
-   EXPECT_EQ(0u, at("tree/pipe").getSizeRecursive());
+   if (fifo)
+   {
+      EXPECT_EQ(0u, at("tree/pipe").getSizeRecursive());
+   }
    EXPECT_TRUE(log->lines().empty());
 
-   ASSERT_EQ(0, ::unlink(native("tree/pipe").c_str()));
+   if (fifo)
+   {
+      ASSERT_TRUE(boost::filesystem::remove(native("tree/pipe")));
+   }
    EXPECT_FALSE(at("tree").copyDirectoryRecursive(at("copy")));
    EXPECT_EQ("0123456789", read("copy/ten.txt"));
    EXPECT_EQ("01234", read("copy/sub/five.txt"));
@@ -1211,7 +1222,7 @@ TEST_F(FilePathFileSystemTest, TreeMembersTakeLinksForWhatTheyLeadTo)
 TEST_F(FilePathFileSystemTest, SizeOfATreeLogsAnEntryThatCannotBeExaminedOnce)
 {
    write("tree/ten.txt", "0123456789");
-   boost::filesystem::create_symlink("loop", native("tree/loop"));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("loop", native("tree/loop")));
    auto log = captureLog();
    EXPECT_EQ(10u, at("tree").getSizeRecursive());
    ASSERT_EQ(1u, log->lines().size());
@@ -1235,7 +1246,7 @@ TEST(FilePathNamesTest, UniqueAndTemporaryPaths)
       << unique.getAbsolutePath();
 
    ASSERT_FALSE(FilePath::uniqueFilePath("relative", unique));
-   EXPECT_EQ(boost::filesystem::current_path().string() + "/relative/", unique.getAbsolutePath().substr(0, unique.getAbsolutePath().size() - 19));
+   EXPECT_EQ(boost::filesystem::current_path().generic_string() + "/relative/", unique.getAbsolutePath().substr(0, unique.getAbsolutePath().size() - 19));
 
    FilePath first;
    FilePath second;

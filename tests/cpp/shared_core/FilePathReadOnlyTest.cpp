@@ -117,12 +117,10 @@ class DeletionRefused
 public:
    explicit DeletionRefused(const FilePath& file)
    {
-#ifdef _WIN32
-      EXPECT_FALSE(file.openForRead(held_));
-#else
-      (void)file;
-      platform::failNext("DeleteFileW", ERROR_SHARING_VIOLATION);
-#endif
+      if (platform::standInsPresent())
+         platform::failNext("DeleteFileW", ERROR_SHARING_VIOLATION);
+      else
+         EXPECT_FALSE(file.openForRead(held_));
    }
 
 private:

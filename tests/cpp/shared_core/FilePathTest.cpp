@@ -15,23 +15,14 @@
 
 #include "CapturingLogDestination.hpp"
 #include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core {
 namespace {
 
 using testing::captureLog;
 
-// The drive a root-relative path takes: the working directory's on Windows, none on
-// Linux, where the working directory has no drive.
-std::string workingDrive()
-{
-#ifdef _WIN32
-   char buffer[4096];
-   return ::getcwd(buffer, sizeof(buffer)) != nullptr ? std::string(buffer, 2) : std::string();
-#else
-   return std::string();
-#endif
-}
+using testing::workingDrive;
 
 TEST(FilePathTest, EmptyPaths)
 {
@@ -90,14 +81,17 @@ TEST(FilePathTest, BadUtf8AndEmbeddedNulNeverThrow)
 {
    auto log = captureLog();
    const FilePath invalid(std::string("C:/a\xFF" "b"));
-#ifdef _WIN32
-   // Windows names are UTF-16, so a byte that does not decode becomes U+FFFD.
-   EXPECT_EQ("C:/a\xEF\xBF\xBD" "b", invalid.getAbsolutePath());
-   EXPECT_EQ(std::wstring(L"C:/a\xFFFD" L"b"), invalid.getAbsolutePathW());
-#else
-   EXPECT_EQ("C:/a\xFF" "b", invalid.getAbsolutePath()) << "a byte that does not decode is kept";
-   EXPECT_EQ(std::wstring(L"C:/a\xDCFF" L"b"), invalid.getAbsolutePathW());
-#endif
+   if (testing::namesAreBytes())
+   {
+      EXPECT_EQ("C:/a\xFF" "b", invalid.getAbsolutePath()) << "a byte that does not decode is kept";
+      EXPECT_EQ(std::wstring(L"C:/a\xDCFF" L"b"), invalid.getAbsolutePathW());
+   }
+   else
+   {
+      // Windows names are UTF-16, so a byte that does not decode becomes U+FFFD.
+      EXPECT_EQ("C:/a\xEF\xBF\xBD" "b", invalid.getAbsolutePath());
+      EXPECT_EQ(std::wstring(L"C:/a\xFFFD" L"b"), invalid.getAbsolutePathW());
+   }
 
    const FilePath withNul(std::string("C:/ab\0cd", 8));
    EXPECT_EQ("C:/ab", withNul.getAbsolutePath());
@@ -231,10 +225,9 @@ TEST(FilePathTest, LongPathsInLexicalMembers)
    EXPECT_EQ(FilePath(folder + "/x/./y/.."), child.getParent());
 }
 
-#ifndef _WIN32
-// Arms failures of the Linux stand-ins, which Windows' own conversions do not heed.
 TEST(FilePathTest, FailedConversionGivesTheEmptyPath)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the stand-ins' conversions, which Windows' own do not heed");
    auto log = captureLog();
    velorin::platform::failNext("widePathFromUtf8", ERROR_INVALID_PARAMETER);
    const FilePath path("C:/caf\xC3\xA9");
@@ -246,7 +239,6 @@ TEST(FilePathTest, FailedConversionGivesTheEmptyPath)
    ASSERT_EQ(2u, log->lines().size());
    EXPECT_NE(std::string::npos, log->lines()[1].find("system error 8")) << log->lines()[1];
 }
-#endif
 
 TEST(FilePathTest, ElementComparison)
 {
@@ -481,9 +473,7 @@ TEST(FilePathTest, CompletePathOfARelativeBaseUsesTheWorkingDirectory)
    char buffer[4096];
    ASSERT_NE(nullptr, ::getcwd(buffer, sizeof(buffer)));
    std::string current = buffer;
-#ifdef _WIN32
    std::replace(current.begin(), current.end(), '\\', '/');
-#endif
    EXPECT_EQ(workingDrive() + "/", FilePath("/").completePath("").getAbsolutePath())
       << "the root directory of the working directory's drive";
 

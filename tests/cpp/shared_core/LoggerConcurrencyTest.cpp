@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CapturingLogDestination.hpp"
+#include "ThreadsStartingTogether.hpp"
 
 namespace velorin::core::log {
 namespace {
@@ -22,7 +23,8 @@ TEST(LoggerConcurrencyTest, LinesFromManyThreadsArriveWholeWhileTheRegistryChang
    const testing::ScopedProgramId programId("a");
 
    std::atomic<bool> done{false};
-   std::thread registrar([&] {
+   testing::WorkerThreads registrar;
+   registrar.start([&] {
       for (unsigned int i = 0; !done; ++i)
       {
          addLogDestination(std::make_shared<testing::CapturingLogDestination>(100 + i % 4, LogLevel::ERROR));
@@ -42,7 +44,7 @@ TEST(LoggerConcurrencyTest, LinesFromManyThreadsArriveWholeWhileTheRegistryChang
    for (auto& thread : loggers)
       thread.join();
    done = true;
-   registrar.join();
+   EXPECT_TRUE(registrar.join()) << "the registrar ended before its work did";
 
    std::set<std::string> messages;
    for (const auto& line : destination->lines())
@@ -60,7 +62,8 @@ TEST(LoggerConcurrencyTest, ProgramIdIsReadSafelyOutsideTheLock)
 {
    const testing::ScopedProgramId programId("first-program");
    std::atomic<bool> done{false};
-   std::thread writer([&] {
+   testing::WorkerThreads writer;
+   writer.start([&] {
       for (int i = 0; !done; ++i)
          setProgramId(i % 2 ? "first-program" : "second-program");
    });
@@ -74,7 +77,7 @@ TEST(LoggerConcurrencyTest, ProgramIdIsReadSafelyOutsideTheLock)
          << line;
    }
    done = true;
-   writer.join();
+   EXPECT_TRUE(writer.join()) << "the writer ended before its work did";
 }
 
 } // namespace

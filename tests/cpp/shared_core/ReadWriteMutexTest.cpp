@@ -6,18 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <gtest/gtest.h>
+
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core {
 namespace {
@@ -30,37 +25,20 @@ void waitFor(const std::atomic<bool>& flag)
       std::this_thread::yield();
 }
 
-#ifndef _WIN32
-long currentThreadId()
-{
-   return ::syscall(SYS_gettid);
-}
-
-// Whether the kernel reports the thread asleep ('S' after the command's closing
-// parenthesis in its stat line).
-bool isAsleep(long threadId)
-{
-   std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
-   const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-   const std::string::size_type end = line.rfind(')');
-   return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
-}
-#endif
-
 // Returns once the thread that announced its id, and then asked for the write side
 // while a reader holds it, waits for it. Load on the machine only delays the return.
 void waitUntilPending(const std::atomic<long>& writerThread)
 {
-#ifdef _WIN32
-   // No portable view of a thread's state: a pause has to do.
-   (void)writerThread;
-   std::this_thread::sleep_for(kPause);
-#else
+   if (!testing::canTellThreadsAsleep())
+   {
+      // No view of a thread's state: a pause has to do.
+      std::this_thread::sleep_for(kPause);
+      return;
+   }
    while (writerThread == 0)
       std::this_thread::yield();
-   while (!isAsleep(writerThread))
+   while (!testing::isThreadAsleep(writerThread))
       std::this_thread::yield();
-#endif
 }
 
 TEST(ReadWriteMutexTest, ReadersShareAndAWriterWaitsForAllOfThem)
@@ -104,9 +82,7 @@ TEST(ReadWriteMutexTest, NewReadersWaitBehindAPendingWriter)
    waitFor(readerIn);
    std::atomic<long> writerThread{0};
    std::thread writer([&] {
-#ifndef _WIN32
-      writerThread = currentThreadId();
-#endif
+      writerThread = testing::currentThreadId();
       WriteLock lock(mutex);
       writerIn = true;
       waitFor(releaseWriter);
@@ -210,9 +186,7 @@ TEST(ReadWriteMutexTest, ASecondWriterAlsoWaitsForReadersThatGotInBeforeIt)
 
       std::atomic<long> secondThread{0};
       std::thread second([&] {
-#ifndef _WIN32
-         secondThread = currentThreadId();
-#endif
+         secondThread = testing::currentThreadId();
          WriteLock lock(mutex);
          insideWhenSecondEntered = readersInside.load();
          inBeforeSecond = readersEverIn.load();
@@ -225,9 +199,7 @@ TEST(ReadWriteMutexTest, ASecondWriterAlsoWaitsForReadersThatGotInBeforeIt)
       {
          readerThreads[i] = 0;
          readers.emplace_back([&, i] {
-#ifndef _WIN32
-            readerThreads[i] = currentThreadId();
-#endif
+            readerThreads[i] = testing::currentThreadId();
             ReadLock lock(mutex);
             ++readersInside;
             ++readersEverIn;

@@ -12,12 +12,9 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
-#ifdef _WIN32
-#include <shlobj.h>
-#endif
-
 #include "CapturingLogDestination.hpp"
 #include "ScopedEnvironment.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core {
 namespace {
@@ -25,16 +22,7 @@ namespace {
 using system::detail::getenvWide;
 using system::detail::resolveUserHomePath;
 
-// The drive a root-relative path takes: the working directory's on Windows, none on
-// Linux, where the working directory has no drive.
-std::string workingDrive()
-{
-#ifdef _WIN32
-   return boost::filesystem::current_path().root_name().string();
-#else
-   return std::string();
-#endif
-}
+using testing::workingDrive;
 
 [[maybe_unused]] std::vector<std::string> messages(const testing::CapturingLogDestination& destination)
 {
@@ -63,27 +51,14 @@ protected:
    void TearDown() override
    {
       boost::filesystem::current_path(workingDirectory_);
-#ifndef _WIN32
       velorin::platform::setAccountHomeFolder(std::string());
-#endif
       boost::filesystem::remove_all(root_);
    }
 
    std::string dir(const std::string& name) const { return (root_ / name).generic_string(); }
 
-   // The documents folder, the home path's next source after the override list: the
-   // stand-in reads it from XDG_DOCUMENTS_DIR, Windows knows its own.
-   std::string documents() const
-   {
-#ifdef _WIN32
-      wchar_t buffer[MAX_PATH];
-      if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-         return std::string();
-      return boost::filesystem::path(buffer).generic_string();
-#else
-      return dir("documents");
-#endif
-   }
+   // The documents folder, the home path's next source after the override list.
+   std::string documents() const { return testing::documentsFolder(); }
 
    const testing::ScopedEnvironment environment_;
    const boost::filesystem::path workingDirectory_ = boost::filesystem::current_path();
@@ -127,14 +102,15 @@ TEST_F(UserHomePathTest, DriveLetterIsUpperCasedAndTheGenericFormRebuilt)
       {"c:/Users", "C:/Users"},
       {"c:\\Users", "C:/Users"},
    };
-#ifndef _WIN32
-   // Windows has C:/Users itself; relative to the working directory, "c:" is a plain
-   // folder name here.
-   boost::filesystem::create_directories(root_ / "c:" / "Users");
-   boost::filesystem::current_path(root_);
-   const std::string networkStyle = "/" + dir("home"); // "//tmp/...": a root name, not a drive
-   cases.push_back({networkStyle, networkStyle});
-#endif
+   if (workingDrive().empty())
+   {
+      // Windows has C:/Users itself; without drives, relative to the working directory,
+      // "c:" is a plain folder name.
+      boost::filesystem::create_directories(root_ / "c:" / "Users");
+      boost::filesystem::current_path(root_);
+      const std::string networkStyle = "/" + dir("home"); // "//tmp/...": a root name, not a drive
+      cases.push_back({networkStyle, networkStyle});
+   }
    for (const auto& c : cases)
    {
       ::setenv("HOME", c.first.c_str(), 1);
@@ -144,10 +120,9 @@ TEST_F(UserHomePathTest, DriveLetterIsUpperCasedAndTheGenericFormRebuilt)
    }
 }
 
-// These set the account's home folder through a knob of the Linux stand-ins.
-#ifndef _WIN32
 TEST_F(UserHomePathTest, LaterSourcesInOrderWithTheirWarnings)
 {
+   SKIP_WITHOUT_STAND_INS("the account's home folder is a setting of the stand-ins");
    // Both documents-folder queries fail, and USERPROFILE names a missing folder.
    const boost::filesystem::path file = root_ / "file";
    boost::filesystem::ofstream(file) << "x";
@@ -177,6 +152,7 @@ TEST_F(UserHomePathTest, LaterSourcesInOrderWithTheirWarnings)
 
 TEST_F(UserHomePathTest, NothingExistsGivesTheEmptyPathAfterOneWarningPerCandidate)
 {
+   SKIP_WITHOUT_STAND_INS("the account's home folder is a setting of the stand-ins");
    const boost::filesystem::path file = root_ / "file";
    boost::filesystem::ofstream(file) << "x";
    ::setenv("XDG_DOCUMENTS_DIR", dir("missing").c_str(), 1);
@@ -206,6 +182,7 @@ TEST_F(UserHomePathTest, NothingExistsGivesTheEmptyPathAfterOneWarningPerCandida
 
 TEST_F(UserHomePathTest, FolderQueryFailureIsLoggedAsSignedDecimal)
 {
+   SKIP_WITHOUT_STAND_INS("the account's home folder is a setting of the stand-ins, and the failure is armed");
    ::unsetenv("XDG_DOCUMENTS_DIR");
    velorin::platform::setAccountHomeFolder(dir("home"));
    velorin::platform::failNext("SHGetFolderPathW", 0x80004005);
@@ -215,26 +192,25 @@ TEST_F(UserHomePathTest, FolderQueryFailureIsLoggedAsSignedDecimal)
    EXPECT_EQ(messages(*log_), expected);
 }
 
-#endif
-
 TEST_F(UserHomePathTest, SafeCurrentPathFallsBackWhenTheWorkingDirectoryIsGone)
 {
    boost::filesystem::current_path(root_ / "user");
    EXPECT_EQ(FilePath::safeCurrentPath(FilePath(dir("home"))).getAbsolutePath(), dir("user"));
    EXPECT_EQ(boost::filesystem::current_path(), root_ / "user");
 
-#ifndef _WIN32
-   // Windows does not let the working directory be removed.
-   // A removed working directory is expected: silent, and the revert-to path takes over.
-   boost::filesystem::remove(root_ / "user");
-   EXPECT_EQ(FilePath::safeCurrentPath(FilePath(dir("home"))).getAbsolutePath(), dir("home"));
-   EXPECT_EQ(boost::filesystem::current_path(), root_ / "home");
+   // Windows does not let the working directory be removed: there the case does not arise.
+   if (testing::workingDirectoryRemovable())
+   {
+      // A removed working directory is expected: silent, and the revert-to path takes over.
+      boost::filesystem::remove(root_ / "user");
+      EXPECT_EQ(FilePath::safeCurrentPath(FilePath(dir("home"))).getAbsolutePath(), dir("home"));
+      EXPECT_EQ(boost::filesystem::current_path(), root_ / "home");
 
-   // With the revert-to path missing too, the home path (documents folder) does.
-   boost::filesystem::remove(root_ / "home");
-   EXPECT_EQ(FilePath::safeCurrentPath(FilePath(dir("missing"))).getAbsolutePath(), dir("documents"));
-   EXPECT_EQ(boost::filesystem::current_path(), root_ / "documents");
-#endif
+      // With the revert-to path missing too, the home path (documents folder) does.
+      boost::filesystem::remove(root_ / "home");
+      EXPECT_EQ(FilePath::safeCurrentPath(FilePath(dir("missing"))).getAbsolutePath(), dir("documents"));
+      EXPECT_EQ(boost::filesystem::current_path(), root_ / "documents");
+   }
 
    EXPECT_TRUE(log_->lines().empty()) << log_->lines()[0];
 }
@@ -260,15 +236,16 @@ TEST_F(UserHomePathTest, ResolveAliasedPath)
    // A home given with backslashes is joined in its generic form.
    EXPECT_EQ(FilePath::resolveAliasedPath("~/a", FilePath("C:\\Users\\me")).getAbsolutePath(), "C:/Users/me/a");
 
-#ifndef _WIN32
-   // Windows does not let the working directory be removed.
-   // Relative text when the working directory is gone: against the home path, which
-   // becomes the working directory.
-   boost::filesystem::remove(root_ / "user");
-   EXPECT_EQ(FilePath::resolveAliasedPath("a.txt", FilePath(dir("home"))).getAbsolutePath(),
-             dir("home") + "/a.txt");
-   EXPECT_EQ(boost::filesystem::current_path(), root_ / "home");
-#endif
+   // Windows does not let the working directory be removed: there the case does not arise.
+   if (testing::workingDirectoryRemovable())
+   {
+      // Relative text when the working directory is gone: against the home path, which
+      // becomes the working directory.
+      boost::filesystem::remove(root_ / "user");
+      EXPECT_EQ(FilePath::resolveAliasedPath("a.txt", FilePath(dir("home"))).getAbsolutePath(),
+                dir("home") + "/a.txt");
+      EXPECT_EQ(boost::filesystem::current_path(), root_ / "home");
+   }
 }
 
 TEST(GetenvWideTest, ValuesWholeOrEmpty)
@@ -291,11 +268,11 @@ TEST(GetenvWideTest, ValuesWholeOrEmpty)
    EXPECT_EQ(getenvWide("VELORIN_TEST_EMPTY"), "");
    EXPECT_EQ(getenvWide(""), "");
 
-#ifndef _WIN32
-   // Only the Linux stand-in can be made to fail.
-   velorin::platform::failNext("GetEnvironmentVariableW", ERROR_NOT_ENOUGH_MEMORY);
-   EXPECT_EQ(getenvWide("VELORIN_TEST_TEXT"), "");
-#endif
+   if (velorin::platform::standInsPresent()) // the failure is armed in the stand-ins
+   {
+      velorin::platform::failNext("GetEnvironmentVariableW", ERROR_NOT_ENOUGH_MEMORY);
+      EXPECT_EQ(getenvWide("VELORIN_TEST_TEXT"), "");
+   }
 }
 
 } // namespace

@@ -182,7 +182,12 @@ Error EnhMetaFile::open(const FilePath& path)
 {
    hMetaFile_ = ::GetEnhMetaFileW(path.getAbsolutePathW().c_str());
    if (hMetaFile_ == nullptr)
-      return lastError(ERROR_LOCATION);
+   {
+      // No handle is a failure even when no reason is given (Wine gives none for a file
+      // that is no metafile): the clipboard would otherwise take a null handle.
+      const DWORD code = ::GetLastError();
+      return systemError(static_cast<int>(code != ERROR_SUCCESS ? code : ERROR_INVALID_DATA), ERROR_LOCATION);
+   }
    return Success();
 }
 

@@ -229,28 +229,29 @@ TEST_F(FileServingTest, DeepMissingPathsAskTheFileSystemNoMoreThanShallowOnes)
       EXPECT_EQ(404, response.statusCode()) << levels;
       EXPECT_LT(elapsed.count(), 5.0) << levels;
    }
-#ifdef _WIN32
-   GTEST_SKIP() << "platform calls are recorded only over the Linux stand-ins, so the questions cannot be counted";
-#endif
-   EXPECT_GT(questions[0], 0u) << "the walk asks the file system through the platform layer";
-   EXPECT_EQ(questions[0], questions[1]);
+   if (platform::standInsPresent()) // the questions are counted from the calls the stand-ins record
+   {
+      EXPECT_GT(questions[0], 0u) << "the walk asks the file system through the platform layer";
+      EXPECT_EQ(questions[0], questions[1]);
+   }
 }
 
-// Links are made with POSIX calls; on Windows making them needs a privilege.
-#ifndef _WIN32
 TEST_F(FileServingTest, LinksThatLeadOutOfTheRootAreNotFound)
 {
    namespace fs = boost::filesystem;
    write(folder_ / "outside" / "secret.txt", kSecret);
-   fs::create_directory_symlink("../outside", root() / "link");
-   fs::create_symlink(fs::absolute(folder_ / "outside" / "secret.txt"), root() / "s.txt");
-   fs::create_symlink("../secret.txt", root() / "relative.txt");
+   const auto link = [this](const std::string& target, const fs::path& at) {
+      return testing::makeSymbolicLink(target, (root() / at).string());
+   };
+   SKIP_UNLESS_DONE(link("../outside", "link"));
+   SKIP_UNLESS_DONE(link(fs::absolute(folder_ / "outside" / "secret.txt").string(), "s.txt"));
+   SKIP_UNLESS_DONE(link("../secret.txt", "relative.txt"));
    fs::create_directories(root() / "deep");
-   fs::create_symlink("../../outside/secret.txt", root() / "deep" / "up.txt");
-   fs::create_symlink("missing-target.txt", root() / "dangling.txt");
-   fs::create_symlink("css/a.css", root() / "inside.css");
-   fs::create_directory_symlink("css", root() / "styles");
-   fs::create_directory_symlink("../site/css", root() / "around");
+   SKIP_UNLESS_DONE(link("../../outside/secret.txt", fs::path("deep") / "up.txt"));
+   SKIP_UNLESS_DONE(link("missing-target.txt", "dangling.txt"));
+   SKIP_UNLESS_DONE(link("css/a.css", "inside.css"));
+   SKIP_UNLESS_DONE(link("css", "styles"));
+   SKIP_UNLESS_DONE(link("../site/css", "around"));
 
    const struct
    {
@@ -290,8 +291,8 @@ TEST_F(FileServingTest, LinksThatLeadOutOfTheRootAreNotFound)
 // lies: such a link is no child, even where a folder on its way is missing too.
 TEST_F(FileServingTest, ALinkThatLeadsNowhereIsNoChild)
 {
-   boost::filesystem::create_symlink("../made-outside.txt", root() / "dangling.txt");
-   boost::filesystem::create_directory_symlink("../missing-folder", root() / "nowhere");
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("../made-outside.txt", (root() / "dangling.txt").string()));
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("../missing-folder", (root() / "nowhere").string()));
    for (const char* relative : {"dangling.txt", "nowhere/new.txt", "nowhere/a/b/new.txt"})
       EXPECT_TRUE(util::safeChildPath(root().string(), relative).isEmpty()) << relative;
    EXPECT_FALSE(util::safeChildPath(root().string(), "missing/a/b/new.txt").isEmpty());
@@ -301,7 +302,7 @@ TEST_F(FileServingTest, ALinkThatLeadsNowhereIsNoChild)
 TEST_F(FileServingTest, ARootReachedThroughALinkServesItsFiles)
 {
    const boost::filesystem::path linkedRoot = folder_ / "linked-site";
-   boost::filesystem::create_directory_symlink("site", linkedRoot);
+   SKIP_UNLESS_DONE(testing::makeSymbolicLink("site", linkedRoot.string()));
    Request request;
    request.setUri("/static/css/a.css");
    Response response;
@@ -309,7 +310,6 @@ TEST_F(FileServingTest, ARootReachedThroughALinkServesItsFiles)
    EXPECT_EQ(200, response.statusCode());
    EXPECT_EQ("p{}", response.body());
 }
-#endif
 
 TEST_F(FileServingTest, MatchingIfModifiedSinceGetsNotModified)
 {
@@ -353,14 +353,9 @@ TEST_F(FileServingTest, MatchingIfModifiedSinceGetsNotModified)
 TEST_F(FileServingTest, FilesDatedOutsideTheWritableYearsAreServedWithoutLastModified)
 {
    std::unique_ptr<testing::ScratchFolder> memoryFolder;
-#ifndef _WIN32
-   if (boost::filesystem::is_directory("/dev/shm"))
-   {
-      testing::ScopedEnvironment environment;
-      ::setenv("TMPDIR", "/dev/shm", 1);
-      memoryFolder = std::make_unique<testing::ScratchFolder>("serving-%%%%-%%%%");
-   }
-#endif
+   const std::string memory = testing::memoryFolder();
+   if (!memory.empty())
+      memoryFolder = std::make_unique<testing::ScratchFolder>(testing::pathOf(memory), "serving-%%%%-%%%%");
    const boost::filesystem::path servedRoot = memoryFolder ? *memoryFolder : root();
    write(servedRoot / "a.css", "p{}");
    const FilePath file((servedRoot / "a.css").string());
@@ -394,15 +389,14 @@ TEST_F(FileServingTest, FilesDatedOutsideTheWritableYearsAreServedWithoutLastMod
 
 TEST_F(FileServingTest, UnreadableFileGetsAnErrorPage)
 {
-   std::vector<const char*> uris = {"/static/dir"};
-#ifndef _WIN32
-   // The refused open is armed in the Linux stand-in.
-   uris.push_back("/static/index.htm");
-#endif
-   for (const char* uri : uris)
+   for (const char* uri : {"/static/dir", "/static/index.htm"})
    {
+      // The file is held by a writer that shares it with no one, the open refused.
+      std::shared_ptr<std::ostream> holder;
       if (std::string(uri) == "/static/index.htm")
-         platform::failNext("CreateFileW", ERROR_ACCESS_DENIED);
+      {
+         ASSERT_FALSE(FilePath((root() / "index.htm").string()).openForWrite(holder, false));
+      }
       Response response;
       serve(uri, &response);
       EXPECT_EQ(500, response.statusCode()) << uri;

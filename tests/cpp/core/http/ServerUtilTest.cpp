@@ -3,14 +3,9 @@
 
 #include <string>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#endif
-
 #include <gtest/gtest.h>
+
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::http {
 namespace {
@@ -50,26 +45,6 @@ TEST(ServerUtilTest, IpAddressIsALiteralAddressOnly)
       EXPECT_EQ(c.address, util::isIpAddress(c.host)) << c.host;
 }
 
-// Whether the system's own resolver knows "localhost": a bare machine's hosts file may
-// lack it. Windows answers it without one; Wine asks the Unix resolver, and so the hosts
-// file too.
-bool systemResolvesLocalhost()
-{
-#ifdef _WIN32
-   WSADATA data;
-   if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
-      return false;
-#endif
-   addrinfo* found = nullptr;
-   const bool resolves = ::getaddrinfo("localhost", nullptr, nullptr, &found) == 0;
-   if (found != nullptr)
-      ::freeaddrinfo(found);
-#ifdef _WIN32
-   ::WSACleanup();
-#endif
-   return resolves;
-}
-
 TEST(ServerUtilTest, HostResolvesForLiteralsOnlyWithoutAName)
 {
    EXPECT_TRUE(util::hostResolves("127.0.0.1"));
@@ -78,7 +53,7 @@ TEST(ServerUtilTest, HostResolvesForLiteralsOnlyWithoutAName)
 
 TEST(ServerUtilTest, HostResolvesLocalNames)
 {
-   if (!systemResolvesLocalhost())
+   if (!testing::systemResolvesLocalhost())
       GTEST_SKIP() << "the system resolver cannot resolve \"localhost\" (no entry in the hosts file)";
    EXPECT_TRUE(util::hostResolves("localhost"));
 }

@@ -4,6 +4,7 @@
 // searched for the secrets before it is released.
 #include <core/system/Crypto.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "RsaClient.hpp"
-
-#ifdef __GLIBC__
-#include <malloc.h>
+#include "support/TestPlatform.hpp"
 
 namespace {
 
@@ -28,12 +27,18 @@ constexpr std::size_t kSecretSize = 16;
 std::atomic<bool> s_watching{false};
 std::atomic<int> s_freedWithSecrets{0};
 
+bool holds(const char* block, std::size_t size, const char* secret)
+{
+   return std::search(block, block + size, secret, secret + kSecretSize) != block + size;
+}
+
 void* allocate(std::size_t size)
 {
    void* block = std::malloc(size == 0 ? 1 : size);
    if (block == nullptr)
       throw std::bad_alloc();
-   std::memset(block, 0, ::malloc_usable_size(block)); // what it held before is no finding
+   // What it held before is no finding.
+   std::memset(block, 0, velorin::core::testing::mallocBlockSize(block));
    return block;
 }
 
@@ -41,9 +46,9 @@ void release(void* block) noexcept
 {
    if (block == nullptr)
       return;
-   const std::size_t size = ::malloc_usable_size(block);
-   if (s_watching && (::memmem(block, size, kKey, kSecretSize) != nullptr ||
-                      ::memmem(block, size, kPlainMark, kSecretSize) != nullptr))
+   const std::size_t size = velorin::core::testing::mallocBlockSize(block);
+   const char* bytes = static_cast<const char*>(block);
+   if (s_watching && (holds(bytes, size, kKey) || holds(bytes, size, kPlainMark)))
       ++s_freedWithSecrets;
    std::free(block);
 }
@@ -74,7 +79,6 @@ void operator delete[](void* block, std::size_t) noexcept
 {
    release(block);
 }
-#endif
 
 namespace velorin::core::system::crypto {
 namespace {
@@ -85,23 +89,15 @@ using Bytes = std::vector<unsigned char>;
 template <typename Call>
 int freedWithSecrets(const Call& call)
 {
-#ifdef __GLIBC__
    s_freedWithSecrets = 0;
    s_watching = true;
    call();
    s_watching = false;
    return s_freedWithSecrets;
-#else
-   call();
-   return 0;
-#endif
 }
 
 TEST(CryptoCleansingTest, KeysAndPlainTextAreClearedBeforeTheirMemoryIsFreed)
 {
-#ifndef __GLIBC__
-   GTEST_SKIP() << "the freed blocks are searched through glibc's malloc_usable_size";
-#else
    const std::string key(kKey, kSecretSize);
    std::string plain;
    for (int i = 0; i < 8; ++i)
@@ -134,7 +130,6 @@ TEST(CryptoCleansingTest, KeysAndPlainTextAreClearedBeforeTheirMemoryIsFreed)
    EXPECT_EQ(0, freedWithSecrets([&] { error = rsaPrivateDecrypt(rsaCipherText, &rsaPlain); }));
    ASSERT_FALSE(error);
    EXPECT_EQ(plain.substr(0, 100), rsaPlain);
-#endif
 }
 
 } // namespace

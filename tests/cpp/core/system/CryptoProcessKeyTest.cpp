@@ -62,6 +62,7 @@ TEST_F(ProcessKeyTest, ASecondSetUpReplacesTheKey)
 // Windows has no seed file: OpenSSL's own seeding is enough, and the key is made.
 TEST_F(ProcessKeyTest, AMissingSeedFileIsSkipped)
 {
+   SKIP_WITHOUT_STAND_INS("the missing seed file is an armed failure of _open");
    platform::failNext("_open", 2);
    ASSERT_FALSE(rsaInit());
    std::string exponent, modulus;
@@ -69,11 +70,9 @@ TEST_F(ProcessKeyTest, AMissingSeedFileIsSkipped)
    EXPECT_EQ(512u, modulus.size());
 }
 
-// Linux only: Windows has no random device at the seed file's path, and the failed
-// reads are armed in the stand-ins.
-#ifndef _WIN32
 TEST_F(ProcessKeyTest, ASeedFileThatCannotBeReadFailsAndChangesNothing)
 {
+   SKIP_WITHOUT_STAND_INS("the failed reads of the seed file are armed in _open and _read");
    ASSERT_FALSE(rsaInit());
    std::string exponent, modulus;
    rsaPublicKey(&exponent, &modulus);
@@ -99,7 +98,6 @@ TEST_F(ProcessKeyTest, ASeedFileThatCannotBeReadFailsAndChangesNothing)
       EXPECT_EQ("still readable", decrypted);
    }
 }
-#endif
 
 TEST_F(ProcessKeyTest, BadCipherTextFailsWithOpenSslsText)
 {

@@ -2,17 +2,12 @@
 // RSA key pairs and signatures, and what bad input gives.
 #include <core/system/Crypto.hpp>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include <boost/algorithm/hex.hpp>
 #include <boost/algorithm/string/predicate.hpp>
@@ -27,9 +22,8 @@
 
 #include <shared_core/FilePath.hpp>
 
-#include "AccessList.hpp"
 #include "ScratchFolder.hpp"
-#include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::system::crypto {
 namespace {
@@ -594,33 +588,6 @@ std::map<std::string, std::string> folderContent(const boost::filesystem::path& 
    return content;
 }
 
-#ifndef _WIN32
-// While it lives, no file may grow past the limit; a write beyond it fails.
-class FileSizeLimit
-{
-public:
-   explicit FileSizeLimit(rlim_t limit)
-   {
-      ::getrlimit(RLIMIT_FSIZE, &saved_);
-      rlimit limited = saved_;
-      limited.rlim_cur = limit;
-      ::setrlimit(RLIMIT_FSIZE, &limited);
-      savedHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-   }
-   FileSizeLimit(const FileSizeLimit&) = delete;
-   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-   ~FileSizeLimit()
-   {
-      ::setrlimit(RLIMIT_FSIZE, &saved_);
-      std::signal(SIGXFSZ, savedHandler_);
-   }
-
-private:
-   rlimit saved_{};
-   void (*savedHandler_)(int) = SIG_DFL;
-};
-#endif
-
 // A pair that is already there stays as it was, byte for byte, unless both new files
 // are whole; then both are replaced and nothing else is left beside them.
 TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
@@ -639,14 +606,15 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
       {"folder as public path", "folder", "private.pem", -1, 5},
       {"missing folder for the public path", "missing/public.pem", "private.pem", -1, 3},
       {"missing folder for the private path", "public.pem", "missing/private.pem", -1, 3},
-#ifndef _WIN32
-      {"device as private path", "public.pem", "/dev/full", -1, 1920},
+      {"device as private path", "public.pem", testing::fullDevice(), -1, 1920},
       {"no file may grow", "public.pem", "private.pem", 0, 5},
       {"room for the public key only", "public.pem", "private.pem", 1000, 5},
-#endif
    };
    for (const auto& c : cases)
    {
+      // Windows has no device that refuses every write, and limits no file's size.
+      if (c.privateName.empty() || (c.fileSizeLimit >= 0 && !testing::FileSizeLimit::available()))
+         continue;
       const testing::ScratchFolder folder("crypto-keys-%%%%-%%%%");
       std::ofstream(folder / "public.pem") << "old public";
       std::ofstream(folder / "private.pem") << "old private";
@@ -658,11 +626,9 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
 
       Error error;
       {
-#ifndef _WIN32
-         std::unique_ptr<FileSizeLimit> limit;
+         std::unique_ptr<testing::FileSizeLimit> limit;
          if (c.fileSizeLimit >= 0)
-            limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(c.fileSizeLimit));
-#endif
+            limit = std::make_unique<testing::FileSizeLimit>(static_cast<std::uint64_t>(c.fileSizeLimit));
          error = generateRsaKeyFiles(pathOf(c.publicName), pathOf(c.privateName));
       }
       EXPECT_EQ(0u, ERR_peek_error()) << c.name;
@@ -684,11 +650,12 @@ TEST(CryptoTest, KeyFilesReplaceAPairWholeOrNotAtAll)
       std::string signature;
       ASSERT_FALSE(rsaSign("message", privateKey, &signature)) << c.name;
       EXPECT_FALSE(rsaVerify("message", signature, publicKey)) << c.name;
-#ifndef _WIN32
-      EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
-                boost::filesystem::status(folder / c.privateName).permissions())
-         << c.name;
-#endif
+      if (testing::filesHaveModes())
+      {
+         EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
+                   boost::filesystem::status(folder / c.privateName).permissions())
+            << c.name;
+      }
       after.erase(c.publicName);
       after.erase(c.privateName);
       std::map<std::string, std::string> untouched = before;
@@ -707,22 +674,7 @@ TEST(CryptoTest, ThePrivateKeyFileIsForItsOwnerOnly)
    std::ofstream(folder / "private.pem") << "old private";
    const boost::filesystem::path privateKey = folder / "private.pem";
    ASSERT_FALSE(generateRsaKeyFiles(FilePath((folder / "public.pem").string()), FilePath(privateKey.string())));
-#ifdef _WIN32
-   const testing::AccessList list = testing::accessListOf(privateKey.wstring());
-   ASSERT_TRUE(list.read);
-   EXPECT_TRUE(list.present);
-   for (const std::wstring& others : testing::othersSids())
-      EXPECT_FALSE(list.allows(others)) << others;
-   EXPECT_TRUE(list.allows(testing::currentUserSid()));
-   // Wine keeps a file's list as its Unix mode, which holds no protection.
-   if (!testing::runningUnderWine())
-   {
-      EXPECT_TRUE(list.isProtected);
-   }
-#else
-   EXPECT_EQ(boost::filesystem::owner_read | boost::filesystem::owner_write,
-             boost::filesystem::status(privateKey).permissions());
-#endif
+   EXPECT_EQ("", testing::othersWhoMayReach(privateKey.string()));
 }
 
 // The process-wide key is made in a test program of its own; this one never makes it.

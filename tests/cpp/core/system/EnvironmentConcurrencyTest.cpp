@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "FreshProcess.hpp"
 #include "ScratchFolder.hpp"
 #include "ScratchSettingsFolders.hpp"
+#include "ThreadsStartingTogether.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -44,7 +44,8 @@ TEST(EnvironmentConcurrencyTest, LookupsAndLogSetUpsMeetVariablesAddedAndRemoved
       const testing::ScratchSettingsFolders settings;
       const testing::ScratchFolder logs("logs-%%%%-%%%%");
       std::atomic<bool> done{false};
-      std::thread changer([&] { addAndRemoveFreshNames(done); });
+      testing::WorkerThreads changer;
+      changer.start([&] { addAndRemoveFreshNames(done); });
 
       constexpr int kRounds = 2000;
       int found = 0;
@@ -61,7 +62,7 @@ TEST(EnvironmentConcurrencyTest, LookupsAndLogSetUpsMeetVariablesAddedAndRemoved
          }
       }
       done = true;
-      changer.join();
+      EXPECT_TRUE(changer.join()) << "the changer ended before its work did";
       EXPECT_EQ(found, 3 * kRounds);
    });
 }

@@ -6,7 +6,6 @@
 #include <platform/Win32Api.hpp>
 
 #include <cstdlib>
-#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -14,40 +13,17 @@
 
 #include <core/system/System.hpp>
 
-#ifdef _WIN32
-#include <shared_core/system/Win32StringUtils.hpp>
-#endif
-
 #include "CapturingLogDestination.hpp"
 #include "ScopedEnvironment.hpp"
 #include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::system {
 namespace {
 
 using testing::captureLog;
 
-// The variable stored under this name, as programs started from here get it: on Linux
-// under exactly this spelling. On Windows the C runtime keeps a copy of its own, so the
-// process's block is read, where a name matches in any case.
-std::optional<std::string> storedVariable(const std::string& name)
-{
-#ifdef _WIN32
-   std::optional<std::string> value;
-   wchar_t* block = ::GetEnvironmentStringsW();
-   for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1)
-   {
-      const std::string text = string_utils::wideToUtf8(entry);
-      if (text.size() > name.size() && text[name.size()] == '=' && ::_strnicmp(text.c_str(), name.c_str(), name.size()) == 0)
-         value = text.substr(name.size() + 1);
-   }
-   ::FreeEnvironmentStringsW(block);
-   return value;
-#else
-   const char* value = ::getenv(name.c_str());
-   return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-#endif
-}
+using testing::storedVariable;
 
 class EnvironmentTest : public ::testing::Test
 {
@@ -135,9 +111,9 @@ TEST_F(EnvironmentTest, ProcessVariablesFollowWindowsNameRules)
    // Setting under another case keeps the stored spelling; removing takes every case.
    setenv("VELORIN_TEST_MIXED", "changed");
    EXPECT_EQ(storedVariable("Velorin_Test_Mixed"), "changed");
-#ifndef _WIN32 // Linux's environment holds both spellings apart; Windows' block has one entry
-   EXPECT_EQ(storedVariable("VELORIN_TEST_MIXED"), std::nullopt);
-#endif
+   // Linux's environment holds both spellings apart; Windows' block has one entry.
+   EXPECT_EQ(storedVariable("VELORIN_TEST_MIXED"),
+             testing::variableNamesMatchInAnyCase() ? std::optional<std::string>("changed") : std::nullopt);
    ::setenv("VELORIN_TEST_MIXED", "upper", 1);
    unsetenv("velorin_test_mixed");
    EXPECT_EQ(storedVariable("Velorin_Test_Mixed"), std::nullopt);
@@ -158,11 +134,7 @@ TEST_F(EnvironmentTest, ProcessVariablesFollowWindowsNameRules)
 
 TEST_F(EnvironmentTest, ValuesOfAnyLengthComeBackWhole)
 {
-#ifdef _WIN32
-   const std::size_t longest = 32766; // Windows holds no longer value
-#else
-   const std::size_t longest = 100000;
-#endif
+   const std::size_t longest = testing::longestVariableValue();
    for (std::size_t length : {std::size_t(255), std::size_t(256), std::size_t(257), std::size_t(300), longest})
    {
       const std::string value(length, 'v');
@@ -192,9 +164,9 @@ TEST_F(EnvironmentTest, ReadingTheProcessEnvironmentAppends)
    EXPECT_EQ(built.back(), std::make_pair(std::string("VELORIN_TEST_ADDED"), std::string("new")));
 }
 
-#ifndef _WIN32 // the failures are armed in the Linux stand-ins
 TEST_F(EnvironmentTest, FailedBlockReadsAreLoggedAndAddNothing)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the environment block's calls");
    const auto log = captureLog();
    EnvironmentList list;
    platform::failNext("GetEnvironmentStringsW", ERROR_NOT_ENOUGH_MEMORY);
@@ -209,7 +181,6 @@ TEST_F(EnvironmentTest, FailedBlockReadsAreLoggedAndAddNothing)
    ASSERT_EQ(log->lines().size(), 2u);
    EXPECT_NE(log->lines()[1].find("system error 87"), std::string::npos);
 }
-#endif
 
 TEST_F(EnvironmentTest, ExpansionReplacesOnlyVariablesThatAreSet)
 {
@@ -252,13 +223,13 @@ TEST_F(EnvironmentTest, ExpansionOfNothingNeedsNoPlatformCall)
    std::string result = "old";
    platform::startRecordingCalls();
    EXPECT_FALSE(expandEnvironmentVariables("", &result));
-   EXPECT_TRUE(platform::takeRecordedCalls().empty());
+   EXPECT_TRUE(platform::takeRecordedCalls().empty()); // only the stand-ins record the calls made
    EXPECT_EQ(result, "");
 }
 
-#ifndef _WIN32 // the failures are armed in the Linux stand-ins
 TEST_F(EnvironmentTest, FailedExpansionLeavesTheOutputAlone)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in ExpandEnvironmentStringsW");
    for (unsigned int call : {0u, 1u})
    {
       std::string result = "old";
@@ -268,7 +239,6 @@ TEST_F(EnvironmentTest, FailedExpansionLeavesTheOutputAlone)
       EXPECT_EQ(result, "old");
    }
 }
-#endif
 
 // Text is UTF-8 whatever the system's code page: names and values beyond ASCII are set,
 // read, expanded and removed whole, U+1F600 (two UTF-16 units) included.
@@ -312,10 +282,8 @@ TEST_F(EnvironmentTest, SystemPathJoinsByEachOverloadsRule)
    EXPECT_EQ(getenv("PATH"), "/a");
    addToSystemPath(std::string("/b"), true);
    EXPECT_EQ(getenv("PATH"), "/b;/a");
-#ifndef _WIN32 // the stand-ins give Linux's programs the list with Linux's separator
-   // Programs started from here find their folders in it.
-   EXPECT_STREQ(::getenv("PATH"), "/b:/a");
-#endif
+   // Programs started from here find their folders in it, with their system's separator.
+   EXPECT_EQ(storedVariable("PATH"), "/b" + std::string(1, testing::pathListSeparator()) + "/a");
 }
 
 // Drive letters hold a ':' that Linux's lists would take for a separator; a PATH the
@@ -340,13 +308,12 @@ TEST_F(EnvironmentTest, APathTheProgramSetReadsBackAsSet)
    addToSystemPath(std::string("D:\\tools"), true);
    EXPECT_EQ(getenv("PATH"), "D:\\tools;;C:/x");
 
-#ifndef _WIN32 // the stand-ins translate between Linux's and Windows' separators
-   // A PATH that came from elsewhere is Linux's list, read with Windows' separator.
-   ::setenv("PATH", "/usr/local/bin:/usr/bin", 1);
+   // A PATH that came from elsewhere is the system's list, read with Windows' separator.
+   const std::string separator(1, testing::pathListSeparator());
+   ::setenv("PATH", ("/usr/local/bin" + separator + "/usr/bin").c_str(), 1);
    EXPECT_EQ(getenv("PATH"), "/usr/local/bin;/usr/bin");
    setenv("PATH", "/opt/a;/opt/b");
-   EXPECT_STREQ(::getenv("PATH"), "/opt/a:/opt/b");
-#endif
+   EXPECT_EQ(storedVariable("PATH"), "/opt/a" + separator + "/opt/b");
 }
 
 TEST_F(EnvironmentTest, ChildrenSeeWhatTheProgramSet)
@@ -355,15 +322,11 @@ TEST_F(EnvironmentTest, ChildrenSeeWhatTheProgramSet)
    unsetenv("VELORIN_TEST_GONE");
    ::setenv("VELORIN_TEST_GONE", "x", 1);
    unsetenv("velorin_test_gone");
+   const std::string helper = testing::quotedForShell(CHILD_HELPER);
    std::string output;
-#ifdef _WIN32
-   // The command interpreter leaves a reference to a variable not set as it stands.
-   ASSERT_FALSE(captureCommand("echo %VELORIN_TEST_FOR_CHILD%/%VELORIN_TEST_GONE%", &output));
-   EXPECT_EQ(output, "seen by the child/%VELORIN_TEST_GONE%\n");
-#else
-   ASSERT_FALSE(captureCommand("echo \"$VELORIN_TEST_FOR_CHILD|${VELORIN_TEST_GONE-unset}\"", &output));
-   EXPECT_EQ(output, "seen by the child|unset\n");
-#endif
+   ASSERT_FALSE(captureCommand(helper + " env VELORIN_TEST_FOR_CHILD", &output));
+   ASSERT_FALSE(captureCommand(helper + " env VELORIN_TEST_GONE", &output));
+   EXPECT_EQ(output, "seen by the child\nunset\n");
 }
 
 TEST_F(EnvironmentTest, UserNameIsTheUsernameVariable)

@@ -47,15 +47,10 @@ protected:
 
    std::string path(const std::string& relative) const { return folders_.path(relative); }
 
-   // The scratch stand-ins on Linux; on Windows the shell's folders, which the XDG
-   // variables do not move.
+   // The scratch folders on Linux; on Windows the shell's own.
    std::string settingsRoot(bool perMachine) const
    {
-#ifdef _WIN32
-      return boost::filesystem::path(getenv(perMachine ? "ProgramData" : "LOCALAPPDATA")).generic_string();
-#else
-      return path(perMachine ? "machine" : "user");
-#endif
+      return perMachine ? folders_.machineFolder() : folders_.userFolder();
    }
    std::string userFolder(const std::string& relative) const { return settingsRoot(false) + "/" + relative; }
    std::string machineFolder(const std::string& relative) const { return settingsRoot(true) + "/" + relative; }
@@ -95,14 +90,12 @@ TEST_F(FoldersAndPathsTest, UserSettingsFolderIsMadeOnlyWhenAskedFor)
 
 TEST_F(FoldersAndPathsTest, NamesWithHighBytesNameDifferentFoldersPerUserAndPerMachine)
 {
-#ifdef _WIN32
    // Wine names Unix files in the Unix locale's character set, so in a locale that is not
    // UTF-8 (the "C" locale of a bare machine) no folder named beyond ASCII can be made.
    boost::system::error_code error;
    if (testing::runningUnderWine() && !boost::filesystem::create_directory(root_ / L"Caf\u00e9", error))
       GTEST_SKIP() << "Wine differs from Windows here: in a Unix locale that is not UTF-8 it cannot name "
                       "a folder beyond ASCII";
-#endif
    // Per user each byte is one unit, sign-extended: 0xC3 0xA9 become U+FFC3 U+FFA9.
    EXPECT_EQ(userSettingsPath(FilePath(), app_ + "Caf\xC3\xA9", true).getAbsolutePath(),
              userFolder(app_ + "Caf\xEF\xBF\x83\xEF\xBE\xA9"));
@@ -153,11 +146,10 @@ TEST_F(FoldersAndPathsTest, MachineSettingsFolderIsNamedWhetherOrNotItExists)
    EXPECT_TRUE(FilePath(machineFolder(app_)).isDirectory());
 }
 
-// The per-machine folders move through the XDG variables, and the failures are armed,
-// only in the Linux stand-ins.
-#ifndef _WIN32
 TEST_F(FoldersAndPathsTest, MachineSettingsFailuresLogTheHresult)
 {
+   SKIP_WITHOUT_STAND_INS("the per-machine folder moves through the variables the stand-ins read, and the "
+                          "failure is armed in them");
    {
       const auto log = captureLog();
       setenv("XDG_CONFIG_DIRS", path("missing"));
@@ -174,21 +166,13 @@ TEST_F(FoldersAndPathsTest, MachineSettingsFailuresLogTheHresult)
                 "Cannot create folder under per machine configuration path. HRESULT:  -2147024891");
    }
 }
-#endif
 
 TEST_F(FoldersAndPathsTest, ExecutablePathIsTheRunningProgram)
 {
    FilePath executable;
    ASSERT_FALSE(executablePath(nullptr, &executable));
-#ifdef _WIN32
-   wchar_t running[4096];
-   ASSERT_NE(::GetModuleFileNameW(nullptr, running, 4096), 0u);
-   EXPECT_EQ(executable.getAbsolutePath(), boost::filesystem::path(running).generic_string());
+   EXPECT_EQ(executable.getAbsolutePath(), testing::runningProgramPath());
    const std::string absolute = "C:/opt/tools";
-#else
-   EXPECT_EQ(executable.getAbsolutePath(), boost::filesystem::read_symlink("/proc/self/exe").string());
-   const std::string absolute = "/opt/tools";
-#endif
 
    const FilePath folder = executable.getParent();
    struct Case
@@ -209,19 +193,20 @@ TEST_F(FoldersAndPathsTest, ExecutablePathIsTheRunningProgram)
       EXPECT_EQ(relative.getAbsolutePath(), c.expected) << c.relative;
    }
 
-#ifndef _WIN32 // the failure is armed in the Linux stand-ins
-   platform::failNext("GetModuleFileNameW", ERROR_NOT_ENOUGH_MEMORY);
-   FilePath untouched("/untouched");
-   EXPECT_EQ(pathRelativeToExecutable("bin", nullptr, &untouched).getCode(), 8);
-   EXPECT_EQ(untouched.getAbsolutePath(), "/untouched");
-#endif
+   if (platform::standInsPresent()) // the failure is armed in the stand-ins
+   {
+      platform::failNext("GetModuleFileNameW", ERROR_NOT_ENOUGH_MEMORY);
+      FilePath untouched("/untouched");
+      EXPECT_EQ(pathRelativeToExecutable("bin", nullptr, &untouched).getCode(), 8);
+      EXPECT_EQ(untouched.getAbsolutePath(), "/untouched");
+   }
 }
 
-// Windows starts no program from a path longer than MAX_PATH unless the system opts in
-// to long paths, so the path past the first buffer is tried over the stand-ins only.
-#ifndef _WIN32
 TEST_F(FoldersAndPathsTest, ExecutablePathsLongerThanTheFirstBufferComeWhole)
 {
+   if (!platform::standInsPresent())
+      GTEST_SKIP() << "Windows starts no program from a path longer than MAX_PATH unless the system opts in to "
+                      "long paths";
    boost::filesystem::path folder = root_;
    for (int level = 0; level < 3; ++level)
       folder /= std::string(100, static_cast<char>('a' + level));
@@ -230,11 +215,10 @@ TEST_F(FoldersAndPathsTest, ExecutablePathsLongerThanTheFirstBufferComeWhole)
    boost::filesystem::copy_file(JOB_HELPER, program);
 
    std::string output;
-   ASSERT_FALSE(captureCommand("'" + program.string() + "' 0 path", &output));
+   ASSERT_FALSE(captureCommand(testing::quotedForShell(program.string()) + " 0 path", &output));
    EXPECT_NE(output.find("path " + program.string() + "\n"), std::string::npos) << output;
    EXPECT_GT(program.string().size(), 300u);
 }
-#endif
 
 TEST_F(FoldersAndPathsTest, RealPathsAreFullAndLexical)
 {
@@ -263,9 +247,9 @@ TEST_F(FoldersAndPathsTest, RealPathsAreFullAndLexical)
    }
 }
 
-#ifndef _WIN32 // the failures are armed in the Linux stand-ins
 TEST_F(FoldersAndPathsTest, RealPathFailuresNameThePathOnlyOnTheFirstCall)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in GetFullPathNameW");
    FilePath untouched("/untouched");
    platform::failNext("GetFullPathNameW", ERROR_NOT_ENOUGH_MEMORY);
    Error error = realPath(FilePath("/a/b"), &untouched);
@@ -278,7 +262,6 @@ TEST_F(FoldersAndPathsTest, RealPathFailuresNameThePathOnlyOnTheFirstCall)
    EXPECT_TRUE(error.getProperties().empty());
    EXPECT_EQ(untouched.getAbsolutePath(), "/untouched");
 }
-#endif
 
 // A file named as a folder, with a separator after its name, is not there, as on
 // Windows; a folder or a link named so is its own entry.
@@ -303,12 +286,12 @@ TEST_F(FoldersAndPathsTest, AFileNamedWithATrailingSeparatorIsNotThere)
 
    EXPECT_TRUE(FilePath(path("t.txt")).exists());
    EXPECT_TRUE(FilePath(path("d") + "/").isDirectory());
-#ifndef _WIN32 // Windows makes symbolic links only for the privileged
-   boost::filesystem::create_symlink(path("t.txt"), path("l"));
-   EXPECT_TRUE(FilePath(path("l") + "/").isSymlink());
-   std::shared_ptr<std::istream> throughLink;
-   EXPECT_FALSE(FilePath(path("l") + "/").openForRead(throughLink));
-#endif
+   if (testing::makeSymbolicLink(path("t.txt"), path("l")).empty()) // where links can be made
+   {
+      EXPECT_TRUE(FilePath(path("l") + "/").isSymlink());
+      std::shared_ptr<std::istream> throughLink;
+      EXPECT_FALSE(FilePath(path("l") + "/").openForRead(throughLink));
+   }
 }
 
 TEST_F(FoldersAndPathsTest, RealPathsAreComparedResolved)
@@ -320,25 +303,27 @@ TEST_F(FoldersAndPathsTest, RealPathsAreComparedResolved)
    EXPECT_TRUE(realPathsEqual(FilePath("C:/a/./b/../c/"), FilePath("C:\\a\\c\\")));
    EXPECT_FALSE(realPathsEqual(FilePath("C:/x"), FilePath("D:/x")));
 
-#ifndef _WIN32 // the failure is armed in the Linux stand-ins
-   const auto log = captureLog();
-   platform::failNextAfter("GetFullPathNameW", 1, ERROR_NOT_ENOUGH_MEMORY);
-   EXPECT_FALSE(realPathsEqual(FilePath(path("b")), FilePath(path("b"))));
-   ASSERT_EQ(log->lines().size(), 1u);
-   EXPECT_NE(log->lines()[0].find("system error 8 "), std::string::npos);
-#endif
+   if (platform::standInsPresent()) // the failure is armed in the stand-ins
+   {
+      const auto log = captureLog();
+      platform::failNextAfter("GetFullPathNameW", 1, ERROR_NOT_ENOUGH_MEMORY);
+      EXPECT_FALSE(realPathsEqual(FilePath(path("b")), FilePath(path("b"))));
+      ASSERT_EQ(log->lines().size(), 1u);
+      EXPECT_NE(log->lines()[0].find("system error 8 "), std::string::npos);
+   }
 }
 
 TEST_F(FoldersAndPathsTest, LongPathsAndExeExtensions)
 {
    // The scratch folder may sit under a short name (Windows' temporary folder often
    // does); what is not there stays as named.
+   boost::filesystem::create_directories(path("folder"));
    const struct
    {
       std::string text;
       std::string expected;
    } longPaths[] = {
-      {path("user"), boost::filesystem::canonical(path("user")).generic_string()},
+      {path("folder"), boost::filesystem::canonical(path("folder")).generic_string()},
       {path("no such file"), boost::filesystem::path(path("no such file")).generic_string()},
    };
    for (const auto& c : longPaths)
@@ -371,10 +356,11 @@ TEST_F(FoldersAndPathsTest, CommandInterpreterIsTheExpandedComspec)
 {
    setenv("COMSPEC", "/bin/bash");
    EXPECT_EQ(commandInterpreterPath().getAbsolutePath(), "/bin/bash");
-#ifndef _WIN32 // the failure is armed in the Linux stand-ins
-   platform::failNext("ExpandEnvironmentStringsW", ERROR_NOT_ENOUGH_MEMORY);
-   EXPECT_TRUE(commandInterpreterPath().isEmpty());
-#endif
+   if (platform::standInsPresent()) // the failure is armed in the stand-ins
+   {
+      platform::failNext("ExpandEnvironmentStringsW", ERROR_NOT_ENOUGH_MEMORY);
+      EXPECT_TRUE(commandInterpreterPath().isEmpty());
+   }
 }
 
 TEST_F(FoldersAndPathsTest, FilesAreHiddenByNameOrByAttribute)
@@ -390,12 +376,13 @@ TEST_F(FoldersAndPathsTest, FilesAreHiddenByNameOrByAttribute)
    EXPECT_FALSE(makeFileHidden(FilePath(path("plain.txt")))); // hidden already
 
    EXPECT_EQ(makeFileHidden(FilePath(path("missing.txt"))).getCode(), ERROR_FILE_NOT_FOUND);
-#ifndef _WIN32 // the failure is armed in the Linux stand-ins
-   std::ofstream(path("other.txt")) << "x";
-   platform::failNext("SetFileAttributesW", ERROR_ACCESS_DENIED);
-   EXPECT_EQ(makeFileHidden(FilePath(path("other.txt"))).getCode(), ERROR_ACCESS_DENIED);
-   EXPECT_FALSE(hasHiddenAttribute(path("other.txt")));
-#endif
+   if (platform::standInsPresent()) // the failure is armed in the stand-ins
+   {
+      std::ofstream(path("other.txt")) << "x";
+      platform::failNext("SetFileAttributesW", ERROR_ACCESS_DENIED);
+      EXPECT_EQ(makeFileHidden(FilePath(path("other.txt"))).getCode(), ERROR_ACCESS_DENIED);
+      EXPECT_FALSE(hasHiddenAttribute(path("other.txt")));
+   }
 }
 
 // Names beyond ASCII reach the file system whole, whatever the system's code page:
@@ -416,17 +403,14 @@ TEST_F(FoldersAndPathsTest, PathsBeyondAsciiKeepTheirHiddenAttributeAndLongForm)
       FilePath same = file;
       expandToLongPath(&same);
       EXPECT_EQ(same.getAbsolutePath(), file.getAbsolutePath()) << text;
-#ifdef _WIN32
       // Windows may know the file by an 8.3 name too, which expands to the name itself.
-      wchar_t shortPath[MAX_PATH];
-      const DWORD length = ::GetShortPathNameW(file.getAbsolutePathW().c_str(), shortPath, MAX_PATH);
-      if (length > 0 && length < MAX_PATH && std::wstring(shortPath, length) != file.getAbsolutePathW())
+      const std::wstring shortPath = testing::shortPathOf(file.getAbsolutePathW());
+      if (!shortPath.empty())
       {
-         FilePath expanded(std::wstring(shortPath, length));
+         FilePath expanded(shortPath);
          expandToLongPath(&expanded);
          EXPECT_EQ(expanded.getAbsolutePath(), file.getAbsolutePath()) << text;
       }
-#endif
    }
 }
 

@@ -2,7 +2,8 @@
 // job. It says when it starts, with the name it was started by, and when it went on
 // past the job, with its arguments,
 // and ends with the code its first argument gives. With the second argument "child"
-// it first starts "sleep 30" and names its id; with "path" it names its own path.
+// it first starts "child_helper sleep 30" and names its id; with "path" it names its
+// own path.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,11 +27,11 @@ int main(int argc, char** argv)
                arguments.c_str());
    if (argc > 2 && std::string(argv[2]) == "child")
    {
-      char commandLine[] = "sleep 30";
+      std::string commandLine = "\"" CHILD_HELPER "\" sleep 30";
       STARTUPINFOA startup = {};
       startup.cb = sizeof(startup);
       PROCESS_INFORMATION child = {};
-      if (::CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+      if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
          std::printf("child %u\n", static_cast<unsigned>(child.dwProcessId));
    }
    if (argc > 2 && std::string(argv[2]) == "path")

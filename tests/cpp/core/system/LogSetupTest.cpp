@@ -16,7 +16,6 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include <boost/filesystem.hpp>
 #include <boost/thread/exceptions.hpp>
@@ -28,6 +27,7 @@
 #include "CapturingLogDestination.hpp"
 #include "FreshProcess.hpp"
 #include "ScratchSettingsFolders.hpp"
+#include "ThreadsStartingTogether.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -44,7 +44,9 @@ class ScratchSettings : public testing::ScratchSettingsFolders
 public:
    void writeConfig(const std::string& text) const { write(userLoggingConf(), text); }
 
-   // How often the text occurs in the log file below the scratch folder.
+   // How often the text occurs in the log file below the scratch folder. Windows lets no
+   // one read a log file while its writer holds it: the file is read once its
+   // destinations are removed.
    int countInLog(const std::string& relative, const std::string& text) const
    {
       std::ifstream stream(path(relative), std::ios::binary);
@@ -78,7 +80,6 @@ std::vector<unsigned int> removeRegistered(const CapturingLogDestination& log,
 
 const std::vector<unsigned int> kCandidateIds = {0, 2, 3, 4, 5, 6};
 
-#ifndef _WIN32 // its users are Linux only
 // The ids that file destinations take, from 3 up to the given one.
 std::vector<unsigned int> fileIdsBelow(unsigned int end)
 {
@@ -87,7 +88,6 @@ std::vector<unsigned int> fileIdsBelow(unsigned int end)
       ids.push_back(id);
    return ids;
 }
-#endif
 
 // A host's static object, built before the set-up's state and so destroyed after it,
 // that asks for the level and sets the logging up again once main has returned.
@@ -155,38 +155,29 @@ TEST(LogSetupTest, FileDestinationsTakeIdsFromThreeAndReinitAddsOne)
       const auto log = captureLog(1, LogLevel::DEBUG);
       EXPECT_FALSE(initializeLog("tool", LogLevel::DEBUG, FilePath(settings.path("first")), false));
       log::logInfoMessage("one");
-#ifndef _WIN32 // on Windows no one may read a log file while its writer holds it
-      EXPECT_EQ(1, settings.countInLog("first/tool.log", "[tool] INFO one\n"));
-#endif
       EXPECT_EQ(LogLevel::DEBUG, lowestLogLevel());
 
       EXPECT_FALSE(initializeLog("tool", LogLevel::INFO, FilePath(settings.path("second")), false));
       log::logInfoMessage("two");
       log::logDebugMessage("debug");
-#ifndef _WIN32 // on Windows no one may read a log file while its writer holds it
-      EXPECT_EQ(1, settings.countInLog("first/tool.log", "[tool] INFO two\n"));
-      EXPECT_EQ(1, settings.countInLog("second/tool.log", "[tool] INFO two\n"));
-      EXPECT_EQ(1, settings.countInLog("first/tool.log", "debug"));
-      EXPECT_EQ(0, settings.countInLog("second/tool.log", "debug"));
-#endif
       EXPECT_EQ(LogLevel::INFO, lowestLogLevel());
 
       // The new destination, id 5, names the file of destination 4 and shares its
       // writer, so each line still reaches the file once.
       EXPECT_FALSE(reinitLog());
       log::logInfoMessage("three");
-#ifndef _WIN32 // on Windows no one may read a log file while its writer holds it
-      EXPECT_EQ(1, settings.countInLog("first/tool.log", "[tool] INFO three\n"));
-      EXPECT_EQ(1, settings.countInLog("second/tool.log", "[tool] INFO three\n"));
-#endif
 
       EXPECT_EQ((std::vector<unsigned int>{3, 4, 5}), removeRegistered(*log, "", kCandidateIds));
+      EXPECT_EQ(1, settings.countInLog("first/tool.log", "[tool] INFO one\n"));
+      EXPECT_EQ(1, settings.countInLog("first/tool.log", "[tool] INFO two\n"));
+      EXPECT_EQ(1, settings.countInLog("second/tool.log", "[tool] INFO two\n"));
+      EXPECT_EQ(1, settings.countInLog("first/tool.log", "debug"));
+      EXPECT_EQ(0, settings.countInLog("second/tool.log", "debug"));
+      EXPECT_EQ(1, settings.countInLog("first/tool.log", "[tool] INFO three\n"));
+      EXPECT_EQ(1, settings.countInLog("second/tool.log", "[tool] INFO three\n"));
    });
 }
 
-// Linux only: it writes "logging.conf" into the settings folders, which only the
-// stand-ins let a test move; on Windows they are the shell's own.
-#ifndef _WIN32
 TEST(LogSetupTest, NamedLoggersGetTheirOwnDestinations)
 {
    expectInAFreshProcess([] {
@@ -209,22 +200,18 @@ TEST(LogSetupTest, NamedLoggersGetTheirOwnDestinations)
       const std::string written = ::testing::internal::GetCapturedStderr();
       EXPECT_NE(std::string::npos, written.find("[tool] DEBUG to audit\n"));
       EXPECT_EQ(std::string::npos, written.find("default set"));
-      // The file takes its name from the program, in the logger's own folder.
-      EXPECT_EQ(1, settings.countInLog("net/tool.log", "[tool] INFO to net\n"));
-      EXPECT_EQ(0, settings.countInLog("net/tool.log", "below"));
       EXPECT_FALSE(boost::filesystem::exists(settings.path("given")));
 
       EXPECT_EQ((std::vector<unsigned int>{3}), removeRegistered(*log, "net", kCandidateIds));
       EXPECT_EQ((std::vector<unsigned int>{0}), removeRegistered(*log, "audit", kCandidateIds));
       EXPECT_TRUE(removeRegistered(*log, "quiet", kCandidateIds).empty());
       EXPECT_TRUE(removeRegistered(*log, "", kCandidateIds).empty());
+      // The file takes its name from the program, in the logger's own folder.
+      EXPECT_EQ(1, settings.countInLog("net/tool.log", "[tool] INFO to net\n"));
+      EXPECT_EQ(0, settings.countInLog("net/tool.log", "below"));
    });
 }
-#endif
 
-// Linux only: it writes "logging.conf" into the settings folders, which only the
-// stand-ins let a test move; on Windows they are the shell's own.
-#ifndef _WIN32
 // A named logger inherits the default logger's folder, so both name one file: it has
 // one writer, and each line its logger admits reaches it once, whoever logs first and
 // however often the set-up has registered destinations for it.
@@ -268,6 +255,17 @@ TEST(LogSetupTest, LoggersOfOneFileShareItAndEachLineReachesItOnce)
                                           logLevelToStr(line.second),
                           line.first);
             }
+            if (round == 1)
+            {
+               ASSERT_FALSE(reinitLog());
+            }
+         }
+
+         EXPECT_EQ(2u, removeRegistered(*log, "audit", fileIdsBelow(20)).size());
+         EXPECT_EQ(2u, removeRegistered(*log, "", fileIdsBelow(20)).size());
+         for (int round = 1; round <= 2; ++round)
+         {
+            SCOPED_TRACE(round);
             const std::string prefix = "[tool] ";
             const std::string r = "round " + std::to_string(round);
             EXPECT_EQ(1, settings.countInLog(auditFile, prefix + "DEBUG " + r + " to audit at DEBUG\n"));
@@ -279,30 +277,21 @@ TEST(LogSetupTest, LoggersOfOneFileShareItAndEachLineReachesItOnce)
                EXPECT_EQ(0, settings.countInLog(defaultFile, r + " to audit"));
                EXPECT_EQ(0, settings.countInLog(auditFile, r + " to default"));
             }
-            if (round == 1)
-            {
-               ASSERT_FALSE(reinitLog());
-            }
          }
-
-         EXPECT_EQ(2u, removeRegistered(*log, "audit", fileIdsBelow(20)).size());
-         EXPECT_EQ(2u, removeRegistered(*log, "", fileIdsBelow(20)).size());
       }
    });
 }
-#endif
 
 // Without a per-user settings folder there is no default log folder: a file logger
 // without its own "log-dir" gets no destination, rather than one in the working
 // directory, and the set-up says why.
 TEST(LogSetupTest, WithoutAUserSettingsFolderAFileLoggerWithoutAFolderGetsNoDestination)
 {
-#ifdef _WIN32
-   GTEST_SKIP() << "the settings folders are moved through the variables of the Linux stand-ins";
-#else
+   if (!ScratchSettings::movable())
+      GTEST_SKIP() << "Windows' own per-user settings folder cannot be taken away";
    expectInAFreshProcess([] {
       const ScratchSettings settings;
-      boost::filesystem::remove_all(settings.path("user"));
+      boost::filesystem::remove_all(settings.userFolder());
       const boost::filesystem::path work = settings.root() / "work";
       boost::filesystem::create_directories(work);
       const boost::filesystem::path previous = boost::filesystem::current_path();
@@ -339,12 +328,8 @@ TEST(LogSetupTest, WithoutAUserSettingsFolderAFileLoggerWithoutAFolderGetsNoDest
       EXPECT_EQ((std::vector<unsigned int>{0}), removeRegistered(*log, "", kCandidateIds));
       boost::filesystem::current_path(previous);
    });
-#endif
 }
 
-// Linux only: it writes "logging.conf" into the settings folders, which only the
-// stand-ins let a test move; on Windows they are the shell's own.
-#ifndef _WIN32
 TEST(LogSetupTest, StandardErrorKeepsTheLevelOfTheFirstLoggerThatAskedForIt)
 {
    expectInAFreshProcess([] {
@@ -367,11 +352,7 @@ TEST(LogSetupTest, StandardErrorKeepsTheLevelOfTheFirstLoggerThatAskedForIt)
       EXPECT_EQ((std::vector<unsigned int>{0}), removeRegistered(*log, "", kCandidateIds));
    });
 }
-#endif
 
-// Linux only: it writes "logging.conf" into the settings folders, which only the
-// stand-ins let a test move; on Windows they are the shell's own.
-#ifndef _WIN32
 TEST(LogSetupTest, ABadFileIsReturnedAndRegistersNothing)
 {
    expectInAFreshProcess([] {
@@ -409,17 +390,13 @@ TEST(LogSetupTest, ABadFileIsReturnedAndRegistersNothing)
       EXPECT_EQ(134, reinitLog().getCode());
       EXPECT_EQ(LogLevel::INFO, lowestLogLevel());
       // A file that has gone leaves the sections read before in place.
-      boost::filesystem::remove(file);
+      boost::filesystem::remove(testing::pathOf(file));
       EXPECT_FALSE(reinitLog());
       EXPECT_EQ(LogLevel::INFO, lowestLogLevel());
       EXPECT_EQ((std::vector<unsigned int>{3, 4}), removeRegistered(*log, "", kCandidateIds));
    });
 }
-#endif
 
-// Linux only: it writes "logging.conf" into the settings folders, which only the
-// stand-ins let a test move; on Windows they are the shell's own.
-#ifndef _WIN32
 TEST(LogSetupTest, OtherThreadsKeepLoggingWhileTheSetUpRuns)
 {
    expectInAFreshProcess([] {
@@ -427,7 +404,8 @@ TEST(LogSetupTest, OtherThreadsKeepLoggingWhileTheSetUpRuns)
       settings.writeConfig("[net]\nlog-level=debug\nlogger-type=file\nlog-dir=" + settings.path("net") + "\n");
       const auto log = captureLog(1, LogLevel::DEBUG);
       std::atomic<bool> done(false);
-      std::thread logging([&] {
+      testing::WorkerThreads logging;
+      logging.start([&] {
          while (!done)
          {
             log::logInfoMessage("from the thread", "net");
@@ -437,22 +415,19 @@ TEST(LogSetupTest, OtherThreadsKeepLoggingWhileTheSetUpRuns)
       for (int i = 0; i < 20; ++i)
          EXPECT_FALSE(initializeLog("tool", LogLevel::INFO, FilePath(settings.path("logs")), false));
       done = true;
-      logging.join();
+      EXPECT_TRUE(logging.join()) << "the logging thread ended before its work did";
       EXPECT_EQ(LogLevel::DEBUG, lowestLogLevel());
       EXPECT_EQ(20u, removeRegistered(*log, "net", fileIdsBelow(43)).size());
       EXPECT_EQ(20u, removeRegistered(*log, "", fileIdsBelow(43)).size());
    });
 }
-#endif
 
 // An exception inside the locked part of a set-up is logged, and the set-up succeeds
 // without storing or registering anything. The exceptions are raised from the first
 // platform call of the set-up (the settings folder's), a point inside that part.
 TEST(LogSetupTest, AnExceptionInsideTheSetUpIsLoggedAndTheSetUpSucceeds)
 {
-#ifdef _WIN32
-   GTEST_SKIP() << "the exceptions are raised through the hooks of the Linux stand-ins, which Windows does not have";
-#else
+   SKIP_WITHOUT_STAND_INS("the exceptions are raised through the hooks of the stand-ins");
    expectInAFreshProcess([] {
       const ScratchSettings settings;
       const auto log = captureLog(1, LogLevel::DEBUG);
@@ -517,7 +492,6 @@ TEST(LogSetupTest, AnExceptionInsideTheSetUpIsLoggedAndTheSetUpSucceeds)
       }
       EXPECT_EQ((std::vector<unsigned int>{0}), removeRegistered(*log, "", kCandidateIds));
    });
-#endif
 }
 
 TEST(LogSetupTest, LevelWordsAndLoggingAtALevel)

@@ -6,13 +6,6 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -28,11 +21,10 @@
 #include <core/system/Environment.hpp>
 
 #include "CapturingLogDestination.hpp"
-#include "DescriptorsTaken.hpp"
 #include "ScopedEnvironment.hpp"
 #include "ScratchFolder.hpp"
-
-extern char** environ;
+#include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -113,66 +105,47 @@ TEST(ProcessTreeTest, DescendantsComeDepthFirstEachOnceAndNeverLeadBack)
 
 TEST(ProcessTreeTest, DescendantsEndAfterTheHundredthLevel)
 {
-   std::vector<ProcessInfo> chain = {process(1, 0)};
-   for (std::uint32_t pid = 2; pid <= 150; ++pid)
+   // Above the running program's id, which ends a walk (Wine's ids are small).
+   const std::uint32_t first = getCurrentProcessId() + 1;
+   std::vector<ProcessInfo> chain = {process(first, 0)};
+   for (std::uint32_t pid = first + 1; pid < first + 150; ++pid)
       chain.push_back(process(pid, pid - 1));
-   const std::vector<std::uint32_t> ids = descendantIds(chain, 1);
+   const std::vector<std::uint32_t> ids = descendantIds(chain, first);
    ASSERT_EQ(ids.size(), 100u);
-   EXPECT_EQ(ids.front(), 2u);
-   EXPECT_EQ(ids.back(), 101u);
+   EXPECT_EQ(ids.front(), first + 1);
+   EXPECT_EQ(ids.back(), first + 100);
 }
 
-// Opens a process for waiting on and signalling without the risk of a reused id.
-int pidfdOpen(pid_t pid)
+// The file name the helper's processes are listed by.
+std::string helperName()
 {
-   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+   return boost::filesystem::path(CHILD_HELPER).filename().string();
 }
 
-bool endsWithin(int pidfd, std::chrono::milliseconds limit)
-{
-   pollfd ready{pidfd, POLLIN, 0};
-   return ::poll(&ready, 1, static_cast<int>(limit.count())) == 1;
-}
-
-// A child ("sleep 31") whose own child ("sleep 30") runs beside it. Whatever is
-// still running at the end is killed, through descriptors that name only them.
+// A child ("child_helper tree") whose own child ("child_helper sleep") runs beside it.
+// Whatever still runs at the end is killed.
 class ProcessTest : public ::testing::Test
 {
 protected:
-   void TearDown() override
-   {
-      platform::failOnLeftoverHooks();
-      for (int pidfd : {grandchildFd_, childFd_})
-      {
-         if (pidfd < 0)
-            continue;
-         ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
-         ::close(pidfd);
-      }
-      if (child_ > 0)
-         ::waitpid(child_, nullptr, 0);
-   }
+   void TearDown() override { platform::failOnLeftoverHooks(); }
 
    void startChildWithGrandchild()
    {
-      const char* argv[] = {"sh", "-c", "sleep 30 & exec sleep 31", nullptr};
-      ASSERT_EQ(::posix_spawnp(&child_, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-      childFd_ = pidfdOpen(child_);
-      ASSERT_GE(childFd_, 0);
+      const std::string started = (folder_ / "grandchild-started").string();
+      child_.emplace(CHILD_HELPER, std::vector<std::string>{"tree", "30", started});
+      ASSERT_TRUE(child_->started());
 
-      // The grandchild, once the child has started it and become "sleep 31".
+      // The grandchild, once the child has started it: Windows' start of a process
+      // fails when the process is ended before the start returns.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!boost::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       while (std::chrono::steady_clock::now() < deadline)
       {
-         const std::vector<SubprocInfo> children = getSubprocesses(static_cast<unsigned long>(child_));
-         const bool childExecuted =
-            !getSubprocesses(static_cast<unsigned long>(::getpid())).empty() &&
-            getSubprocesses(static_cast<unsigned long>(::getpid())).front().exe == "sleep";
-         if (!children.empty() && childExecuted)
+         const std::vector<SubprocInfo> children = getSubprocesses(child_->id());
+         if (!children.empty())
          {
-            grandchild_ = static_cast<pid_t>(children.front().pid);
-            grandchildFd_ = pidfdOpen(grandchild_);
-            ASSERT_GE(grandchildFd_, 0);
+            grandchild_ = children.front().pid;
             return;
          }
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -180,10 +153,17 @@ protected:
       FAIL() << "the grandchild did not start";
    }
 
-   pid_t child_ = -1;
-   pid_t grandchild_ = -1;
-   int childFd_ = -1;
-   int grandchildFd_ = -1;
+   // The grandchild was started by the child, so it is no child of this process: it is
+   // killed by id, which the tests of the listing have already shown to be its own.
+   ~ProcessTest() override
+   {
+      if (grandchild_ != 0 && !testing::processEndsWithin(grandchild_, std::chrono::milliseconds(0)))
+         ignoreError(terminateProcess(grandchild_));
+   }
+
+   const testing::ScratchFolder folder_{"process-%%%%-%%%%"};
+   std::optional<testing::ChildProcess> child_;
+   std::uint32_t grandchild_ = 0;
 };
 
 TEST_F(ProcessTest, TheListingHoldsThisProcessUnderItsParent)
@@ -192,14 +172,15 @@ TEST_F(ProcessTest, TheListingHoldsThisProcessUnderItsParent)
    ASSERT_FALSE(getProcesses(&processes));
    EXPECT_EQ(processes.front().pid, 1u); // appended to
    const auto self = std::find_if(processes.begin(), processes.end(),
-                                  [](const ProcessInfo& p) { return p.pid == static_cast<std::uint32_t>(::getpid()); });
+                                  [](const ProcessInfo& p) { return p.pid == testing::currentProcessId(); });
    ASSERT_NE(self, processes.end());
-   EXPECT_EQ(self->ppid, static_cast<std::uint32_t>(::getppid()));
-   EXPECT_EQ(currentProcessIdText(), std::to_string(::getpid()));
+   EXPECT_EQ(self->ppid, testing::parentProcessId());
+   EXPECT_EQ(currentProcessIdText(), std::to_string(testing::currentProcessId()));
 }
 
 TEST_F(ProcessTest, ListingFailuresAreReportedOrLogged)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the listing's calls");
    std::vector<ProcessInfo> processes;
    platform::failNext("CreateToolhelp32Snapshot", ERROR_NOT_ENOUGH_MEMORY);
    EXPECT_EQ(getProcesses(&processes).getCode(), 8);
@@ -229,6 +210,7 @@ TEST_F(ProcessTest, WithoutChildrenNothingIsListedOrOpened)
    platform::startRecordingCalls();
    EXPECT_FALSE(terminateChildProcesses());
    const std::vector<std::string> calls = platform::takeRecordedCalls();
+   // Only the stand-ins record the calls made.
    EXPECT_EQ(std::count(calls.begin(), calls.end(), "OpenProcess"), 0);
 }
 
@@ -238,24 +220,22 @@ TEST_F(ProcessTest, ChildAndGrandchildAreListedInOrderAndTerminatedWhileTheCalle
    std::vector<ProcessInfo> descendants;
    ASSERT_FALSE(getChildProcesses(&descendants));
    const std::vector<std::uint32_t> ids = idsOf(descendants);
-   EXPECT_EQ(ids, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(child_),
-                                             static_cast<std::uint32_t>(grandchild_)}));
+   EXPECT_EQ(ids, (std::vector<std::uint32_t>{child_->id(), grandchild_}));
 
-   const std::vector<SubprocInfo> direct = getSubprocesses(static_cast<unsigned long>(::getpid()));
+   const std::vector<SubprocInfo> direct = getSubprocesses(testing::currentProcessId());
    ASSERT_EQ(direct.size(), 1u);
-   EXPECT_EQ(direct[0].pid, static_cast<std::uint32_t>(child_));
-   EXPECT_EQ(direct[0].exe, "sleep");
+   EXPECT_EQ(direct[0].pid, child_->id());
+   EXPECT_EQ(direct[0].exe, helperName());
 
    EXPECT_FALSE(terminateChildProcesses());
-   int status = 0;
-   ASSERT_EQ(::waitpid(child_, &status, 0), child_);
-   child_ = -1;
-   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-   EXPECT_TRUE(endsWithin(grandchildFd_, std::chrono::seconds(10)));
+   child_->wait();
+   EXPECT_TRUE(child_->wasKilled());
+   EXPECT_TRUE(testing::processEndsWithin(grandchild_, std::chrono::seconds(10)));
 }
 
 TEST_F(ProcessTest, FailedTerminationsAreLoggedAndTheRestGoOn)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the termination's calls");
    startChildWithGrandchild();
    const auto log = captureLog();
    platform::failNext("OpenProcess", ERROR_ACCESS_DENIED);
@@ -263,8 +243,8 @@ TEST_F(ProcessTest, FailedTerminationsAreLoggedAndTheRestGoOn)
    ASSERT_EQ(log->lines().size(), 1u);
    EXPECT_NE(log->lines()[0].find("system error 5"), std::string::npos);
    // The child was skipped, the grandchild ended.
-   EXPECT_TRUE(endsWithin(grandchildFd_, std::chrono::seconds(10)));
-   EXPECT_FALSE(endsWithin(childFd_, std::chrono::milliseconds(0)));
+   EXPECT_TRUE(testing::processEndsWithin(grandchild_, std::chrono::seconds(10)));
+   EXPECT_FALSE(child_->endsWithin(std::chrono::milliseconds(0)));
 
    platform::failNext("TerminateProcess", ERROR_ACCESS_DENIED);
    platform::failNext("CloseHandle", ERROR_INVALID_HANDLE);
@@ -275,32 +255,23 @@ TEST_F(ProcessTest, FailedTerminationsAreLoggedAndTheRestGoOn)
 TEST_F(ProcessTest, TerminatingANamedProcess)
 {
    startChildWithGrandchild();
-   EXPECT_FALSE(terminateProcess(static_cast<std::uint32_t>(grandchild_)));
-   EXPECT_TRUE(endsWithin(grandchildFd_, std::chrono::seconds(10)));
+   EXPECT_FALSE(terminateProcess(grandchild_));
+   EXPECT_TRUE(testing::processEndsWithin(grandchild_, std::chrono::seconds(10)));
 
    // Ids that name no process, the idle process, and ids a signal call would take for
    // a process group or every process: each is refused before any signal is sent.
-   const char* pidMax = "/proc/sys/kernel/pid_max";
-   std::FILE* file = std::fopen(pidMax, "r");
-   unsigned long maxPid = 4194304;
-   if (file != nullptr)
-   {
-      if (std::fscanf(file, "%lu", &maxPid) != 1)
-         maxPid = 4194304;
-      std::fclose(file);
-   }
-   for (std::uint32_t pid : {static_cast<std::uint32_t>(maxPid + 1), 0u, 0xFFFFFFFFu, 0x80000000u})
+   for (std::uint32_t pid : {testing::unusedProcessId(), 0u, 0xFFFFFFFFu, 0x80000000u})
       EXPECT_EQ(terminateProcess(pid).getCode(), ERROR_INVALID_PARAMETER) << pid;
 
-   // A process that has ended but is not yet reaped is refused, as Windows refuses a
-   // process that has ended while a handle keeps it; once reaped, it is gone.
-   ::syscall(SYS_pidfd_send_signal, childFd_, SIGKILL, nullptr, 0);
-   ASSERT_TRUE(endsWithin(childFd_, std::chrono::seconds(10)));
-   EXPECT_EQ(terminateProcess(static_cast<std::uint32_t>(child_)).getCode(), ERROR_ACCESS_DENIED);
-   ::waitpid(child_, nullptr, 0);
-   const pid_t ended = child_;
-   child_ = -1;
-   EXPECT_EQ(terminateProcess(static_cast<std::uint32_t>(ended)).getCode(), ERROR_INVALID_PARAMETER);
+   // A process that has ended while a handle keeps it is refused (on Linux: ended and
+   // not yet reaped); once the handle is closed, it is gone.
+   SKIP_UNDER_WINE("TerminateProcess succeeds on a process that has ended");
+   child_->kill();
+   ASSERT_TRUE(child_->endsWithin(std::chrono::seconds(10)));
+   EXPECT_EQ(terminateProcess(child_->id()).getCode(), ERROR_ACCESS_DENIED);
+   const std::uint32_t ended = child_->id();
+   child_.reset();
+   EXPECT_EQ(terminateProcess(ended).getCode(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(CaptureCommandTest, StandardOutputIsAppendedWhateverTheExitStatus)
@@ -310,11 +281,12 @@ TEST(CaptureCommandTest, StandardOutputIsAppendedWhateverTheExitStatus)
       std::string command;
       std::string expected;
    };
+   const std::string helper = testing::quotedForShell(CHILD_HELPER);
    const Case cases[] = {
       {"echo hello", "before:hello\n"},
-      {"printf 'a\\r\\nb\\rc\\r\\n'", "before:a\nb\rc\n"},
-      {"echo out; echo err >&2; exit 3", "before:out\n"},
-      {"printf '%2000s' x", "before:" + std::string(1999, ' ') + "x"},
+      {helper + " print crlf", "before:a\nb\rc\n"},
+      {helper + " print streams", "before:out\n"},
+      {helper + " print wide", "before:" + std::string(1999, ' ') + "x"},
    };
    for (const Case& c : cases)
    {
@@ -324,26 +296,12 @@ TEST(CaptureCommandTest, StandardOutputIsAppendedWhateverTheExitStatus)
    }
 }
 
-// SIGCHLD ignored, so that the system reaps every child as it ends.
-class ChildrenReapedBySystem
-{
-public:
-   ChildrenReapedBySystem()
-   {
-      struct sigaction ignore = {};
-      ignore.sa_handler = SIG_IGN;
-      ::sigaction(SIGCHLD, &ignore, &saved_);
-   }
-   ~ChildrenReapedBySystem() { ::sigaction(SIGCHLD, &saved_, nullptr); }
-
-private:
-   struct sigaction saved_ = {};
-};
-
 // The C runtime's numbers, as the runtime sets errno: 24 when no pipe can be made, 10
 // when the wait for the shell fails. A shell the system reaped by itself has run.
 TEST(CaptureCommandTest, PipeFailuresAreTheRuntimesNumbers)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in _popen and _pclose, and the descriptor limit and the reaping "
+                          "are Linux's");
    enum class Condition
    {
       PipeRefused,
@@ -367,7 +325,7 @@ TEST(CaptureCommandTest, PipeFailuresAreTheRuntimesNumbers)
    for (const Case& c : cases)
    {
       std::optional<testing::DescriptorsTaken> taken;
-      std::optional<ChildrenReapedBySystem> reaped;
+      std::optional<testing::ChildrenReapedBySystem> reaped;
       switch (c.condition)
       {
          case Condition::PipeRefused: platform::failNext("_popen", 0); break;
@@ -391,7 +349,8 @@ protected:
    std::string run(const std::string& arguments)
    {
       std::string output;
-      EXPECT_FALSE(captureCommand("'" JOB_HELPER "' " + arguments + "; echo status=$?", &output));
+      EXPECT_FALSE(captureCommand(testing::commandWithStatus(testing::quotedForShell(JOB_HELPER) + " " + arguments),
+                                  &output));
       return output;
    }
 
@@ -400,14 +359,14 @@ protected:
 
 TEST_F(JobObjectTest, AProgramThatCanJoinItsJobGoesOn)
 {
-   unsetenv(platform::kRefusingJobVariable);
+   platform::setJobRefusesNesting(false);
    unsetenv("_VELORIN_LEVEL");
    EXPECT_EQ(run("7"), "started " JOB_HELPER "\nattached level= arguments=7\nstatus=7\n");
 }
 
 TEST_F(JobObjectTest, ChildrenDieWithTheProgram)
 {
-   unsetenv(platform::kRefusingJobVariable);
+   platform::setJobRefusesNesting(false);
    unsetenv("_VELORIN_LEVEL");
    // The child holds the output pipe too: the capture ends only once it has gone.
    const auto before = std::chrono::steady_clock::now();
@@ -416,28 +375,16 @@ TEST_F(JobObjectTest, ChildrenDieWithTheProgram)
    const std::size_t child = output.find("child ");
    ASSERT_NE(child, std::string::npos) << output;
    const std::string pid = output.substr(child + 6, output.find('\n', child) - child - 6);
-   // Gone, or ended and not yet reaped by its new parent. A killed process lets go of
-   // its descriptors a moment before it has ended.
-   const auto stateOf = [&] {
-      std::ifstream stat("/proc/" + pid + "/stat");
-      std::string id, name, state;
-      stat >> id >> name >> state;
-      return state;
-   };
-   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-   std::string state = stateOf();
-   while (!state.empty() && state != "Z" && std::chrono::steady_clock::now() < deadline)
-   {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      state = stateOf();
-   }
-   EXPECT_TRUE(state.empty() || state == "Z") << state;
+   // A killed process lets go of its descriptors a moment before it has ended.
+   EXPECT_TRUE(testing::processEndsWithin(static_cast<std::uint32_t>(std::stoul(pid)), std::chrono::seconds(10)))
+      << pid;
 }
 
 // The restarted copy gets every argument whole, whatever its characters, and is
 // started by the name the first copy was started by, also a bare name found along PATH.
 TEST_F(JobObjectTest, ARefusingJobRestartsTheProgramOnceOutsideIt)
 {
+   SKIP_WITHOUT_STAND_INS("the refusing job is one the stand-ins make up");
    // A name that is not beside the program, so that the restart looks along PATH too.
    const testing::ScratchFolder folder("path-%%%%-%%%%");
    boost::filesystem::create_symlink(JOB_HELPER, folder / "velorin-job-helper");
@@ -464,7 +411,7 @@ TEST_F(JobObjectTest, ARefusingJobRestartsTheProgramOnceOutsideIt)
    };
    for (const Case& c : cases)
    {
-      setenv(platform::kRefusingJobVariable, "1");
+      platform::setJobRefusesNesting(true);
       unsetenv("_VELORIN_LEVEL");
       setenv("PATH", c.path);
       std::string output;
@@ -475,14 +422,16 @@ TEST_F(JobObjectTest, ARefusingJobRestartsTheProgramOnceOutsideIt)
 
 TEST_F(JobObjectTest, TheRestartedCopyNeverRestartsAgain)
 {
-   setenv(platform::kRefusingJobVariable, "1");
+   SKIP_WITHOUT_STAND_INS("the refusing job is one the stand-ins make up");
+   platform::setJobRefusesNesting(true);
    setenv("_VELORIN_LEVEL", "1");
    EXPECT_EQ(run("5"), "started " JOB_HELPER "\nattached level=1 arguments=5\nstatus=5\n");
 }
 
 TEST_F(JobObjectTest, ARestartThatCannotStartLetsTheProgramGoOnInTheJob)
 {
-   setenv(platform::kRefusingJobVariable, "1");
+   SKIP_WITHOUT_STAND_INS("the refusing job is one the stand-ins make up");
+   platform::setJobRefusesNesting(true);
    unsetenv("_VELORIN_LEVEL");
    // A program that cannot be found stands for a restart that fails.
    setenv("PATH", "/nonexistent");

@@ -6,22 +6,12 @@
 #include <platform/TestHooks.hpp>
 #include <platform/Win32Api.hpp>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,6 +23,8 @@
 #include "CapturingLogDestination.hpp"
 #include "ScopedEnvironment.hpp"
 #include "ScratchFolder.hpp"
+#include "UnderWine.hpp"
+#include "support/TestPlatform.hpp"
 
 namespace velorin::core::system {
 namespace {
@@ -45,10 +37,8 @@ protected:
    void TearDown() override
    {
       platform::failOnLeftoverHooks();
-#ifndef _WIN32
       platform::setTokenElevationType(0);
       platform::setReportedWindowsVersion(10, 0, 0);
-#endif
    }
 
    const testing::ScopedEnvironment environment_;
@@ -72,8 +62,6 @@ TEST_F(Win32SystemTest, ClosingAHandleEmptiesTheVariableWhateverHappens)
    EXPECT_EQ(closed, nullptr);
 }
 
-// Recorded and failed platform calls exist only over the Linux stand-ins.
-#ifndef _WIN32
 TEST_F(Win32SystemTest, HandleScopeClosesOnlyRealHandles)
 {
    const auto log = captureLog();
@@ -84,6 +72,8 @@ TEST_F(Win32SystemTest, HandleScopeClosesOnlyRealHandles)
       CloseHandleOnExitScope closeNone(&none, ERROR_LOCATION);
       CloseHandleOnExitScope closeInvalid(&invalid, ERROR_LOCATION);
    }
+   // INVALID_HANDLE_VALUE is also the current process's own handle, whose closing Windows
+   // ignores: only the stand-ins' record shows that no call was made.
    EXPECT_TRUE(platform::takeRecordedCalls().empty());
 
    HANDLE job = ::CreateJobObjectA(nullptr, nullptr);
@@ -95,8 +85,9 @@ TEST_F(Win32SystemTest, HandleScopeClosesOnlyRealHandles)
    EXPECT_FALSE(::CloseHandle(copy)); // closed already
    EXPECT_TRUE(log->lines().empty());
 
+   // A handle closed already fails to close again.
    job = ::CreateJobObjectA(nullptr, nullptr);
-   platform::failNext("CloseHandle", ERROR_INVALID_HANDLE);
+   ASSERT_TRUE(::CloseHandle(job));
    {
       CloseHandleOnExitScope closeJob(&job, ERROR_LOCATION);
    }
@@ -153,9 +144,13 @@ TEST_F(ClipboardTest, AMetafileIsHandedToTheClipboardAndTheClipboardClosed)
 {
    platform::startRecordingCalls();
    EXPECT_FALSE(copyMetafileToClipboard(file("picture.emf")));
-   EXPECT_EQ(clipboardCalls(), (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "EmptyClipboard",
-                                                         "SetClipboardData", "CloseClipboard"}));
-   EXPECT_EQ(platform::clipboardFormats(), std::vector<UINT>{CF_ENHMETAFILE});
+   const std::vector<std::string> calls = clipboardCalls();
+   if (platform::standInsPresent()) // the calls made are recorded, and the formats held read, in the stand-ins
+   {
+      EXPECT_EQ(calls, (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "EmptyClipboard",
+                                                 "SetClipboardData", "CloseClipboard"}));
+      EXPECT_EQ(platform::clipboardFormats(), std::vector<UINT>{CF_ENHMETAFILE});
+   }
 
    // Closed again: another copy can open it.
    EXPECT_FALSE(copyMetafileToClipboard(file("picture.emf")));
@@ -167,45 +162,65 @@ TEST_F(ClipboardTest, AFileThatIsNoMetafileNeverOpensTheClipboard)
    EXPECT_EQ(copyMetafileToClipboard(file("text.emf")).getCode(), ERROR_INVALID_DATA);
    EXPECT_EQ(copyMetafileToClipboard(file("missing.emf")).getCode(), ERROR_FILE_NOT_FOUND);
    EXPECT_EQ(copyMetafileToClipboard(file("missing/picture.emf")).getCode(), ERROR_PATH_NOT_FOUND);
-   EXPECT_EQ(clipboardCalls(), (std::vector<std::string>{"GetEnhMetaFileW", "GetEnhMetaFileW", "GetEnhMetaFileW"}));
+   const std::vector<std::string> calls = clipboardCalls();
+   if (platform::standInsPresent()) // the calls made are recorded in the stand-ins
+   {
+      EXPECT_EQ(calls, (std::vector<std::string>{"GetEnhMetaFileW", "GetEnhMetaFileW", "GetEnhMetaFileW"}));
+   }
+}
+
+// A metafile that does not open is refused even when the system gives no reason (Wine
+// gives none for a file that is no metafile), and the clipboard is never opened.
+TEST_F(ClipboardTest, AMetafileThatDoesNotOpenIsRefusedEvenWithoutAReason)
+{
+   std::string name = "text.emf";
+   if (platform::standInsPresent())
+   {
+      platform::failNext("GetEnhMetaFileW", ERROR_SUCCESS);
+      name = "picture.emf";
+   }
+   platform::startRecordingCalls();
+   const Error error = copyMetafileToClipboard(file(name));
+   const std::vector<std::string> calls = clipboardCalls();
+   EXPECT_TRUE(error);
+   EXPECT_NE(error.getCode(), 0);
+   if (platform::standInsPresent()) // the calls made are recorded in the stand-ins
+   {
+      EXPECT_EQ(error.getCode(), ERROR_INVALID_DATA);
+      EXPECT_EQ(calls, std::vector<std::string>{"GetEnhMetaFileW"});
+   }
 }
 
 TEST_F(ClipboardTest, AClipboardHeldByAnotherProgramRefusesAndTheMetafileIsDeleted)
 {
-   int ready[2];
-   int release[2];
-   ASSERT_EQ(::pipe(ready), 0);
-   ASSERT_EQ(::pipe(release), 0);
-   const pid_t holder = ::fork();
-   ASSERT_GE(holder, 0);
-   if (holder == 0)
-   {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const char opened = ::OpenClipboard(nullptr) ? 'y' : 'n';
-      (void)!::write(ready[1], &opened, 1);
-      char done;
-      (void)!::read(release[0], &done, 1);
-      ::_exit(0);
-   }
-   ::close(ready[1]);
-   ::close(release[0]);
-   char opened = 'n';
-   ASSERT_EQ(::read(ready[0], &opened, 1), 1);
-   EXPECT_EQ(opened, 'y');
+   SKIP_UNDER_WINE("OpenClipboard succeeds while another program holds the clipboard open");
+   // The holder says it holds the clipboard in a file of its own, and lets go once the
+   // test's file appears.
+   const std::string ready = (root_ / "held").string();
+   const std::string release = (root_ / "release").string();
+   testing::ChildProcess holder(CHILD_HELPER, {"clipboard", root_.string()});
+   ASSERT_TRUE(holder.started());
+   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   while (!boost::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   ASSERT_TRUE(boost::filesystem::exists(ready)) << "the holder did not open the clipboard";
 
    platform::startRecordingCalls();
    EXPECT_EQ(copyMetafileToClipboard(file("picture.emf")).getCode(), ERROR_ACCESS_DENIED);
-   EXPECT_EQ(clipboardCalls(), (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "DeleteEnhMetaFile"}));
+   const std::vector<std::string> calls = clipboardCalls();
 
-   ::close(release[1]);
-   ::close(ready[0]);
-   ::waitpid(holder, nullptr, 0);
+   std::ofstream(release) << "done";
+   EXPECT_EQ(holder.wait(), 0);
    EXPECT_FALSE(copyMetafileToClipboard(file("picture.emf")));
+   if (platform::standInsPresent()) // the calls made are recorded in the stand-ins
+   {
+      EXPECT_EQ(calls, (std::vector<std::string>{"GetEnhMetaFileW", "OpenClipboard", "DeleteEnhMetaFile"}));
+   }
 }
 
 TEST_F(ClipboardTest, FailuresAfterOpeningStillCloseTheClipboard)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the clipboard's calls");
    for (const char* failing : {"EmptyClipboard", "SetClipboardData"})
    {
       platform::failNext(failing, ERROR_ACCESS_DENIED);
@@ -224,7 +239,6 @@ TEST_F(ClipboardTest, FailuresAfterOpeningStillCloseTheClipboard)
    EXPECT_NE(log->lines()[0].find("system error 1418"), std::string::npos);
    ::CloseClipboard(); // the failed close left it open
 }
-#endif
 
 bool isHex(const std::string& text, bool upperCase)
 {
@@ -254,11 +268,9 @@ TEST_F(Win32SystemTest, UuidTextsHaveTheirFormats)
    EXPECT_TRUE(isHex(shortened, true)) << shortened;
 }
 
-// Over the stand-ins only: they alone take armed failures, a reported version and an
-// elevation type, and answer isatty.
-#ifndef _WIN32
 TEST_F(Win32SystemTest, AUuidThePlatformCannotMakeIsEmptyAndLogged)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the UUID calls");
    const auto log = captureLog();
    platform::failNext("UuidCreate", RPC_S_UUID_NO_ADDRESS);
    EXPECT_EQ(newUuidText(true), "");
@@ -270,8 +282,6 @@ TEST_F(Win32SystemTest, AUuidThePlatformCannotMakeIsEmptyAndLogged)
    EXPECT_NE(log->lines()[0].find("system error 1739"), std::string::npos);
    EXPECT_NE(log->lines()[1].find("system error 14"), std::string::npos);
 }
-
-#endif
 
 TEST_F(Win32SystemTest, ArchitectureTestsReadTheVariablesExactly)
 {
@@ -304,15 +314,16 @@ TEST_F(Win32SystemTest, ArchitectureTestsReadTheVariablesExactly)
    // was started without it. On Windows a program that removes it has none.
    unsetenv("PROCESSOR_ARCHITECTURE");
    unsetenv("PROCESSOR_ARCHITEW6432");
-#if defined(__x86_64__) && !defined(_WIN32)
-   EXPECT_TRUE(isProcess64Bit());
+#if defined(__x86_64__)
+   EXPECT_EQ(isProcess64Bit(), platform::standInsPresent());
 #endif
 }
 
 TEST_F(Win32SystemTest, WindowsSevenOrLaterMeansSixOneOrAbove)
 {
    EXPECT_TRUE(atLeastWindows7());
-#ifndef _WIN32
+   if (!platform::standInsPresent()) // the reported version is a setting of the stand-ins
+      return;
    struct Case
    {
       DWORD major;
@@ -326,12 +337,11 @@ TEST_F(Win32SystemTest, WindowsSevenOrLaterMeansSixOneOrAbove)
       platform::setReportedWindowsVersion(c.major, c.minor, c.servicePack);
       EXPECT_EQ(atLeastWindows7(), c.expected) << c.major << "." << c.minor;
    }
-#endif
 }
 
-#ifndef _WIN32
 TEST_F(Win32SystemTest, AdministratorsAreRecognisedAlsoWithoutElevation)
 {
+   SKIP_WITHOUT_STAND_INS("the elevation type is a setting of the stand-ins");
    struct Case
    {
       int elevationType;
@@ -353,6 +363,7 @@ TEST_F(Win32SystemTest, AdministratorsAreRecognisedAlsoWithoutElevation)
 
 TEST_F(Win32SystemTest, FailingTokenCallsAnswerFalseAfterLogging)
 {
+   SKIP_WITHOUT_STAND_INS("the elevation type is a setting of the stand-ins, and the failures are armed");
    platform::setTokenElevationType(TokenElevationTypeLimited);
    struct Case
    {
@@ -374,112 +385,6 @@ TEST_F(Win32SystemTest, FailingTokenCallsAnswerFalseAfterLogging)
    }
 }
 
-#endif
-
-// Descriptors by the C runtime's calls, which Windows spells with an underscore.
-#ifdef _WIN32
-constexpr const char* kNullDevice = "NUL";
-constexpr const char* kNoTerminal =
-   "the process has no console and can make none (Wine gives none to a program started without a terminal)";
-
-int openForWriting(const std::string& path)
-{
-   return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-
-bool makePipe(int ends[2])
-{
-   return ::_pipe(ends, 4096, _O_BINARY) == 0;
-}
-
-int duplicate(int fd)
-{
-   return ::_dup(fd);
-}
-
-void duplicateOnto(int fd, int target)
-{
-   ::_dup2(fd, target);
-}
-
-void closeDescriptor(int fd)
-{
-   ::_close(fd);
-}
-#else
-constexpr const char* kNullDevice = "/dev/null";
-constexpr const char* kNoTerminal = "the system gives no pseudo-terminal";
-
-int openForWriting(const std::string& path)
-{
-   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-}
-
-bool makePipe(int ends[2])
-{
-   return ::pipe(ends) == 0;
-}
-
-int duplicate(int fd)
-{
-   return ::dup(fd);
-}
-
-void duplicateOnto(int fd, int target)
-{
-   ::dup2(fd, target);
-}
-
-void closeDescriptor(int fd)
-{
-   ::close(fd);
-}
-#endif
-
-// A terminal to point a stream at: a console on Windows, a pseudo-terminal on Linux;
-// its descriptor is -1 where the process can have none.
-class TerminalForTest
-{
-public:
-   TerminalForTest()
-   {
-#ifdef _WIN32
-      // A process started without a console gets one of its own for the test.
-      allocated_ = ::AllocConsole() != 0;
-      HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-      if (console != INVALID_HANDLE_VALUE)
-         fd_ = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_WRONLY);
-#else
-      controller_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-      if (controller_ >= 0 && ::grantpt(controller_) == 0 && ::unlockpt(controller_) == 0)
-         fd_ = ::open(::ptsname(controller_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-#endif
-   }
-
-   ~TerminalForTest()
-   {
-      if (fd_ >= 0)
-         closeDescriptor(fd_);
-      if (controller_ >= 0)
-         closeDescriptor(controller_);
-#ifdef _WIN32
-      if (allocated_)
-         ::FreeConsole();
-#endif
-   }
-
-   TerminalForTest(const TerminalForTest&) = delete;
-   TerminalForTest& operator=(const TerminalForTest&) = delete;
-
-   int fd() const { return fd_; }
-
-private:
-   int controller_ = -1;
-   int fd_ = -1;
-   bool allocated_ = false;
-};
-
 struct TerminalAnswers
 {
    bool stderrTerminal;
@@ -490,20 +395,8 @@ struct TerminalAnswers
 // reported meanwhile, so that a failure is not written where the streams then go.
 TerminalAnswers answersWhileRedirectedTo(int target)
 {
-   std::fflush(stdout);
-   std::fflush(stderr);
-   const int savedOut = duplicate(1);
-   const int savedErr = duplicate(2);
-   duplicateOnto(target, 1);
-   duplicateOnto(target, 2);
-   const TerminalAnswers answers{isStderrTerminal(), isStdoutTerminal()};
-   std::fflush(stdout);
-   std::fflush(stderr);
-   duplicateOnto(savedOut, 1);
-   duplicateOnto(savedErr, 2);
-   closeDescriptor(savedOut);
-   closeDescriptor(savedErr);
-   return answers;
+   const testing::StandardStreamsRedirected redirected(target);
+   return TerminalAnswers{isStderrTerminal(), isStdoutTerminal()};
 }
 
 TEST_F(Win32SystemTest, TerminalTestsAskTheRuntime)
@@ -511,32 +404,32 @@ TEST_F(Win32SystemTest, TerminalTestsAskTheRuntime)
    // A file, a pipe and the null device are no terminals, though the null device is a
    // character device as a terminal is.
    int pipeEnds[2];
-   ASSERT_TRUE(makePipe(pipeEnds));
+   ASSERT_TRUE(testing::makePipe(pipeEnds));
    const struct
    {
       const char* name;
       int fd;
    } targets[] = {
-      {"a file", openForWriting((root_ / "streams.txt").string())},
-      {"the null device", openForWriting(kNullDevice)},
+      {"a file", testing::openForWriting((root_ / "streams.txt").string())},
+      {"the null device", testing::openForWriting(testing::nullDevice())},
       {"a pipe", pipeEnds[1]},
    };
    for (const auto& target : targets)
    {
       ASSERT_GE(target.fd, 0) << target.name;
       const TerminalAnswers answers = answersWhileRedirectedTo(target.fd);
-      closeDescriptor(target.fd);
+      testing::closeDescriptor(target.fd);
       EXPECT_FALSE(answers.stderrTerminal) << target.name;
       EXPECT_FALSE(answers.stdoutTerminal) << target.name;
    }
-   closeDescriptor(pipeEnds[0]);
+   testing::closeDescriptor(pipeEnds[0]);
 }
 
 TEST_F(Win32SystemTest, AStreamOnATerminalIsOne)
 {
-   const TerminalForTest terminal;
+   const testing::Terminal terminal;
    if (terminal.fd() < 0)
-      GTEST_SKIP() << kNoTerminal;
+      GTEST_SKIP() << terminal.whyNot();
    const TerminalAnswers answers = answersWhileRedirectedTo(terminal.fd());
    EXPECT_TRUE(answers.stderrTerminal);
    EXPECT_TRUE(answers.stdoutTerminal);
@@ -546,20 +439,12 @@ TEST_F(Win32SystemTest, AStreamOnATerminalIsOne)
 // device; it then has no terminal to report to.
 TEST_F(Win32SystemTest, AProgramStartedWithItsStreamsOnTheNullDeviceHasNoTerminal)
 {
-   FilePath self;
-   ASSERT_FALSE(executablePath(nullptr, &self));
-   const std::string helper = self.getParent().completePath(TERMINAL_HELPER_NAME).getAbsolutePathNative();
    const std::string answer = (root_ / "answer.txt").string();
-   for (const std::string& redirections :
-        {std::string("2>") + kNullDevice, std::string(">") + kNullDevice + " 2>&1"})
+   const std::string nullDevice = testing::nullDevice();
+   for (const std::string& redirections : {"2>" + nullDevice, ">" + nullDevice + " 2>&1"})
    {
-#ifdef _WIN32
-      // The command interpreter drops the first and the last quote of a line that
-      // begins with one.
-      const std::string command = "\"\"" + helper + "\" \"" + answer + "\" " + redirections + "\"";
-#else
-      const std::string command = "'" + helper + "' '" + answer + "' " + redirections;
-#endif
+      const std::string command = testing::shellLine(testing::quotedForShell(CHILD_HELPER) + " terminals " +
+                                                     testing::quotedForShell(answer) + " " + redirections);
       std::string output;
       ASSERT_FALSE(captureCommand(command, &output)) << command;
       std::ifstream stream(answer);

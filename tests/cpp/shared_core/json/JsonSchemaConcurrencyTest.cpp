@@ -11,7 +11,7 @@
 namespace velorin::core::json {
 namespace {
 
-TEST(JsonSchemaConcurrency, ThreadsSharingSchemaTextsGetTheirOwnVerdicts)
+TEST(JsonSchemaConcurrencyTest, ThreadsSharingSchemaTextsGetTheirOwnVerdicts)
 {
    // Patterns keep match state while they run, so two threads must never share one
    // compiled pattern at the same time.

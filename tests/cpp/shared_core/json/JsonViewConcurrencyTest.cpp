@@ -6,10 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "ThreadsStartingTogether.hpp"
 
 namespace velorin::core::json {
 namespace {
@@ -24,7 +25,7 @@ Object numbered(int count)
    return value.getObject();
 }
 
-TEST(JsonViewConcurrency, ThreadsIterateTheirOwnDocumentsAndDropEachOthersMembers)
+TEST(JsonViewConcurrencyTest, ThreadsIterateTheirOwnDocumentsAndDropEachOthersMembers)
 {
    constexpr int kThreads = 8;
    constexpr int kMembers = 1000;
@@ -32,10 +33,10 @@ TEST(JsonViewConcurrency, ThreadsIterateTheirOwnDocumentsAndDropEachOthersMember
    // Each thread keeps every member of its document; another thread reads and drops them.
    std::vector<std::vector<Object::Member>> kept(kThreads);
    std::atomic<int> wrongSums{0};
-   std::vector<std::thread> threads;
+   testing::WorkerThreads making;
    for (int t = 0; t < kThreads; ++t)
    {
-      threads.emplace_back([&, t] {
+      making.start([&, t] {
          const Object object = numbered(kMembers);
          Array array;
          for (int i = 0; i < kMembers; ++i)
@@ -54,12 +55,11 @@ TEST(JsonViewConcurrency, ThreadsIterateTheirOwnDocumentsAndDropEachOthersMember
             kept[t].push_back(member);
       });
    }
-   for (std::thread& thread : threads)
-      thread.join();
-   threads.clear();
+   EXPECT_TRUE(making.join()) << "a thread ended before its work did";
+   testing::WorkerThreads reading;
    for (int t = 0; t < kThreads; ++t)
    {
-      threads.emplace_back([&, t] {
+      reading.start([&, t] {
          std::int64_t sum = 0;
          for (const Object::Member& member : kept[(t + 1) % kThreads])
             sum += member.getValue().getInt64() + std::stoi(member.getName());
@@ -67,13 +67,11 @@ TEST(JsonViewConcurrency, ThreadsIterateTheirOwnDocumentsAndDropEachOthersMember
             ++wrongSums;
       });
    }
-   for (std::thread& thread : threads)
-      thread.join();
-   threads.clear();
+   EXPECT_TRUE(reading.join()) << "a thread ended before its work did";
+   testing::WorkerThreads dropping;
    for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&, t] { kept[(t + 1) % kThreads].clear(); });
-   for (std::thread& thread : threads)
-      thread.join();
+      dropping.start([&, t] { kept[(t + 1) % kThreads].clear(); });
+   EXPECT_TRUE(dropping.join()) << "a thread ended before its work did";
    EXPECT_EQ(0, wrongSums);
 }
 

@@ -33,18 +33,21 @@ TEST(Win32StringUtilsTest, RoundTrips)
 
 TEST(Win32StringUtilsTest, EmptyInEmptyOutWithoutAPlatformCall)
 {
-#ifndef _WIN32
-   // Only the Linux stand-ins can be made to fail.
-   velorin::platform::failNext("MultiByteToWideChar", ERROR_INVALID_PARAMETER);
-   velorin::platform::failNext("WideCharToMultiByte", ERROR_INVALID_PARAMETER);
-#endif
+   // A call not made shows as a failure armed in the stand-ins and not consumed.
+   const bool armed = velorin::platform::standInsPresent();
+   if (armed)
+   {
+      velorin::platform::failNext("MultiByteToWideChar", ERROR_INVALID_PARAMETER);
+      velorin::platform::failNext("WideCharToMultiByte", ERROR_INVALID_PARAMETER);
+   }
    EXPECT_EQ(L"", utf8ToWide("", "context"));
    EXPECT_EQ("", wideToUtf8(L""));
-#ifndef _WIN32
-   // The armed failures were not consumed by the empty conversions.
-   EXPECT_EQ(L"", utf8ToWide("a", ""));
-   EXPECT_EQ("", wideToUtf8(L"a"));
-#endif
+   if (armed)
+   {
+      // The armed failures were not consumed by the empty conversions.
+      EXPECT_EQ(L"", utf8ToWide("a", ""));
+      EXPECT_EQ("", wideToUtf8(L"a"));
+   }
 }
 
 TEST(Win32StringUtilsTest, StopsAtEmbeddedNul)
@@ -61,10 +64,9 @@ TEST(Win32StringUtilsTest, MalformedInputIsReplacedNotReported)
    EXPECT_TRUE(destination->lines().empty());
 }
 
-#ifndef _WIN32
-// Arms failures of the Linux stand-ins, which Windows' own functions do not heed.
 TEST(Win32StringUtilsTest, FailedSizeQueryLogsASystemErrorWithContext)
 {
+   SKIP_WITHOUT_STAND_INS("the failures are armed in the conversions");
    auto destination = testing::captureLog();
    velorin::platform::failNext("MultiByteToWideChar", ERROR_NO_UNICODE_TRANSLATION);
    EXPECT_EQ(L"", utf8ToWide("abc", "reading PATH"));
@@ -84,7 +86,6 @@ TEST(Win32StringUtilsTest, FailedSizeQueryLogsASystemErrorWithContext)
    EXPECT_EQ(std::string::npos, lines[2].find("["  "context"));
    EXPECT_NE(std::string::npos, lines[2].find("system error 87 (The parameter is incorrect); OCCURRED AT"));
 }
-#endif
 
 } // namespace
 } // namespace velorin::core::string_utils

@@ -5,8 +5,6 @@
 // goes with its process. What is put on it stays in the process that put it there.
 #pragma once
 
-#include <vector>
-
 #include <platform/win32/WinBase.hpp>
 #include <platform/win32/WinShell.hpp>
 
@@ -20,10 +18,3 @@ BOOL EmptyClipboard();
 // when it cannot.
 HANDLE SetClipboardData(UINT format, HANDLE memory);
 BOOL CloseClipboard();
-
-namespace velorin::platform {
-
-// For tests: the formats the clipboard holds, in the order they were set.
-std::vector<UINT> clipboardFormats();
-
-} // namespace velorin::platform

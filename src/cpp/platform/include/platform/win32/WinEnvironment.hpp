@@ -32,11 +32,3 @@ BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
 // UTF-16 units, NUL included, whether it was written or, when the buffer is too small
 // for it, not.
 DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size);
-
-namespace velorin::platform {
-
-// The variable by which a test makes the process stand in a job that refuses to take
-// it in a job of its own; a child that breaks away from the job loses it.
-constexpr const char* kRefusingJobVariable = "VELORIN_PLATFORM_REFUSING_JOB";
-
-} // namespace velorin::platform

@@ -1,8 +1,8 @@
 // WinJob.hpp: job objects, as far as a program puts itself in one.
 //
-// Linux has no jobs: the program never stands in an enclosing job, unless a test sets
-// kRefusingJobVariable (WinEnvironment.hpp), which makes the assignment fail with 5 as
-// an enclosing job that forbids nesting does. Kill-on-close is kept as best it can be:
+// Linux has no jobs: the program never stands in an enclosing job, unless a test says it
+// does (through the tests' hook library), which makes the assignment fail with 5 as an
+// enclosing job that forbids nesting does. Kill-on-close is kept as best it can be:
 // the children the program starts later without breaking away die when it ends in
 // order; their own children are not reached.
 #pragma once

@@ -49,11 +49,3 @@ BOOL CheckTokenMembership(HANDLE token, PSID sid, PBOOL isMember);
 // shell32's administrator test (ordinal 680): whether the process runs with
 // administrator rights, that is elevated.
 BOOL IsUserAnAdmin();
-
-namespace velorin::platform {
-
-// For tests: the elevation type every token reports from now on; 0 reads it from the
-// account again.
-void setTokenElevationType(int elevationType);
-
-} // namespace velorin::platform

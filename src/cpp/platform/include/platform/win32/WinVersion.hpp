@@ -41,10 +41,3 @@ ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE cond
 // order, as one version, under the condition of the first of them in the type mask.
 // A version that does not meet it gives FALSE with 1150; a record of another size 87.
 BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW versionInformation, DWORD typeMask, DWORDLONG conditionMask);
-
-namespace velorin::platform {
-
-// For tests: the version reported from now on.
-void setReportedWindowsVersion(DWORD major, DWORD minor, WORD servicePackMajor);
-
-} // namespace velorin::platform

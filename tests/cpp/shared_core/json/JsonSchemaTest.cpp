@@ -1,4 +1,4 @@
-// JsonSchemaTests.cpp: validation, coercion, schema defaults, merging and pointer paths.
+// JsonSchemaTest.cpp: validation, coercion, schema defaults, merging and pointer paths.
 #include <shared_core/json/Json.hpp>
 
 #include <algorithm>
@@ -9,17 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#include <psapi.h>
-#elif defined(__SANITIZE_ADDRESS__)
-#define VELORIN_TEST_UNDER_ASAN 1
-// The sanitizer's own count of the bytes its heap holds (sanitizer/allocator_interface.h,
-// which not every toolchain ships).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "support/TestPlatform.hpp"
 
 using namespace velorin::core;
 
@@ -36,7 +26,7 @@ using Properties = Error::Properties;
 
 const char* const kIntegerA = R"({"type":"object","properties":{"a":{"type":"integer"}}})";
 
-TEST(JsonValidate, ReportsWhereTheValueFails)
+TEST(JsonValidateTest, ReportsWhereTheValueFails)
 {
    json::Value value = parsed(R"({"a":"text"})");
    Error error = value.validate(kIntegerA);
@@ -49,7 +39,7 @@ TEST(JsonValidate, ReportsWhereTheValueFails)
    EXPECT_FALSE(parsed(R"({"a":5})").validate(kIntegerA));
 }
 
-TEST(JsonValidate, SchemaParseErrorsCarryTheOffset)
+TEST(JsonValidateTest, SchemaParseErrorsCarryTheOffset)
 {
    json::Value value = parsed("{}");
    Error error = value.validate(R"({"type": })");
@@ -64,7 +54,7 @@ TEST(JsonValidate, SchemaParseErrorsCarryTheOffset)
    EXPECT_FALSE(value.validate("true"));
 }
 
-TEST(JsonValidate, SchemasRapidJsonCannotCompileAreInvalidValues)
+TEST(JsonValidateTest, SchemasRapidJsonCannotCompileAreInvalidValues)
 {
    struct Case
    {
@@ -155,7 +145,7 @@ TEST(JsonValidate, SchemasRapidJsonCannotCompileAreInvalidValues)
 // RapidJSON leaks the first of two lists given one name in "dependencies", wherever
 // the object stands, so that schemas from outside would grow memory without end; the
 // sanitizer builds report such a leak.
-TEST(JsonValidate, DependencyListsGivenOneNameTwiceAreRefused)
+TEST(JsonValidateTest, DependencyListsGivenOneNameTwiceAreRefused)
 {
    const char* const schemas[] = {
       R"({"dependencies":{"a":["b"],"a":["c"]}})",
@@ -180,7 +170,7 @@ TEST(JsonValidate, DependencyListsGivenOneNameTwiceAreRefused)
    EXPECT_EQ(17, parsed(R"({"a":1})").validate(R"({"dependencies":{"a":["b"],"c":["b"]}})").getCode());
 }
 
-TEST(JsonValidate, PatternsKnowTheClassEscapes)
+TEST(JsonValidateTest, PatternsKnowTheClassEscapes)
 {
    struct Case
    {
@@ -246,7 +236,7 @@ TEST(JsonValidate, PatternsKnowTheClassEscapes)
    EXPECT_EQ("#/ab", parsed(R"({"ab":null})").validate(digitNames).getProperty("document"));
 }
 
-TEST(JsonValidate, PatternsAndReferencesRapidJsonWouldDropAreRefused)
+TEST(JsonValidateTest, PatternsAndReferencesRapidJsonWouldDropAreRefused)
 {
    struct Case
    {
@@ -315,7 +305,7 @@ std::string chainedDefinitions(int links, const std::string& wrap)
    return definitions + "\"d" + std::to_string(links) + R"(":{"type":"integer"}})";
 }
 
-TEST(JsonValidate, LongReferenceChainsResolve)
+TEST(JsonValidateTest, LongReferenceChainsResolve)
 {
    constexpr int kLinks = 2000;
    const std::string schema =
@@ -328,7 +318,7 @@ TEST(JsonValidate, LongReferenceChainsResolve)
              error.getProperties());
 }
 
-TEST(JsonValidate, SchemasAppliedOnOneValueNestNoDeeperThanText)
+TEST(JsonValidateTest, SchemasAppliedOnOneValueNestNoDeeperThanText)
 {
    // RapidJSON nests a validator for each.
    const std::string root = R"({"$ref":"#/definitions/d0",)";
@@ -364,7 +354,7 @@ void expectVerdicts(const VerdictCase (&cases)[N])
    }
 }
 
-TEST(JsonValidate, PatternPropertiesBesideClosedObjects)
+TEST(JsonValidateTest, PatternPropertiesBesideClosedObjects)
 {
    const char* closed = R"({"patternProperties":{"^a":{}},"additionalProperties":false})";
    const char* typedClosed = R"({"type":"object","patternProperties":{"^a":{"type":"integer"}},)"
@@ -405,7 +395,7 @@ TEST(JsonValidate, PatternPropertiesBesideClosedObjects)
 
 // "additionalProperties" applies to the names that are neither listed nor matched by a
 // pattern, and a failure there is reported on that keyword and the member.
-TEST(JsonValidate, AdditionalPropertiesBesidePatternsTakeTheOtherNames)
+TEST(JsonValidateTest, AdditionalPropertiesBesidePatternsTakeTheOtherNames)
 {
    const std::string listed = R"({"properties":{"foo":{"type":"array","maxItems":3},"bar":{"type":"array"}},)"
                               R"("patternProperties":{"f.o":{"minItems":2}},"additionalProperties":{"type":"integer"}})";
@@ -459,7 +449,7 @@ TEST(JsonValidate, AdditionalPropertiesBesidePatternsTakeTheOtherNames)
 }
 
 // A reference names a schema through the base URI that the "id"s around it set up.
-TEST(JsonValidate, ReferencesThroughIdentifiersResolve)
+TEST(JsonValidateTest, ReferencesThroughIdentifiersResolve)
 {
    const std::string locationIndependent =
       R"({"allOf":[{"$ref":"#foo"}],"definitions":{"A":{"id":"#foo","type":"integer"}}})";
@@ -511,7 +501,7 @@ TEST(JsonValidate, ReferencesThroughIdentifiersResolve)
    expectVerdicts(cases);
 }
 
-TEST(JsonCoerce, RemovesWhatClosedPatternObjectsReject)
+TEST(JsonCoerceTest, RemovesWhatClosedPatternObjectsReject)
 {
    const char* typedClosed = R"({"type":"object","patternProperties":{"^a":{"type":"integer"}},)"
                              R"("additionalProperties":false})";
@@ -538,7 +528,7 @@ TEST(JsonCoerce, RemovesWhatClosedPatternObjectsReject)
    }
 }
 
-TEST(JsonValidate, HugeNumbersAndEmptyDependencies)
+TEST(JsonValidateTest, HugeNumbersAndEmptyDependencies)
 {
    // The validator hashes numbers for enum and uniqueItems, and sets up a block per
    // object for dependencies even when there are none; both ran into the sanitizers.
@@ -547,7 +537,7 @@ TEST(JsonValidate, HugeNumbersAndEmptyDependencies)
    EXPECT_FALSE(parsed(R"({"a":1})").validate(R"({"dependencies":{}})"));
 }
 
-TEST(JsonValidate, PointerTextsAreRapidJsonsUriFragments)
+TEST(JsonValidateTest, PointerTextsAreRapidJsonsUriFragments)
 {
    const char* schema =
       R"({"type":"object","properties":{"a b":{"type":"integer"},"x/y~z":{"type":"integer"},)"
@@ -571,7 +561,7 @@ TEST(JsonValidate, PointerTextsAreRapidJsonsUriFragments)
    }
 }
 
-TEST(JsonValidate, NamesThatAreNotUtf8AreEncodedByteByByte)
+TEST(JsonValidateTest, NamesThatAreNotUtf8AreEncodedByteByByte)
 {
    const char* schema = R"({"type":"object","additionalProperties":{"type":"integer"}})";
    struct Case
@@ -591,7 +581,7 @@ TEST(JsonValidate, NamesThatAreNotUtf8AreEncodedByteByByte)
    }
 }
 
-TEST(JsonValidate, StringsThatAreNotUtf8AreReadSafely)
+TEST(JsonValidateTest, StringsThatAreNotUtf8AreReadSafely)
 {
    // Each text ends inside a UTF-8 sequence, where decoding would run past its end
    // (the sanitizer builds catch that); the verdicts are RapidJSON's.
@@ -604,7 +594,7 @@ TEST(JsonValidate, StringsThatAreNotUtf8AreReadSafely)
 
 // A schema text compiled once serves later calls; they must give what the first gave,
 // whatever ran in between, and a schema that failed to compile fails again.
-TEST(JsonValidate, RepeatedCallsGiveTheFirstCallsResult)
+TEST(JsonValidateTest, RepeatedCallsGiveTheFirstCallsResult)
 {
    const char* closedPatterns = R"({"type":"object","patternProperties":{"^a":{"type":"integer"}},)"
                                 R"("additionalProperties":false})";
@@ -650,7 +640,7 @@ TEST(JsonValidate, RepeatedCallsGiveTheFirstCallsResult)
    }
 }
 
-TEST(JsonValidate, ManyDifferentSchemasEachKeepTheirOwnMeaning)
+TEST(JsonValidateTest, ManyDifferentSchemasEachKeepTheirOwnMeaning)
 {
    auto maximum = [](int limit) { return R"({"maximum":)" + std::to_string(limit) + "}"; };
    for (int round = 0; round < 2; ++round)
@@ -664,7 +654,7 @@ TEST(JsonValidate, ManyDifferentSchemasEachKeepTheirOwnMeaning)
    }
 }
 
-TEST(JsonParseAndValidate, KeepsTheParsedTextWhenValidationFails)
+TEST(JsonParseAndValidateTest, KeepsTheParsedTextWhenValidationFails)
 {
    json::Value value(1);
    Error error = value.parseAndValidate(R"({"a":"x"})", kIntegerA);
@@ -677,7 +667,7 @@ TEST(JsonParseAndValidate, KeepsTheParsedTextWhenValidationFails)
    EXPECT_EQ(R"({"a":"x"})", value.write());
 }
 
-TEST(JsonCoerce, RemovesWhatTheSchemaRejects)
+TEST(JsonCoerceTest, RemovesWhatTheSchemaRejects)
 {
    struct Case
    {
@@ -716,7 +706,7 @@ TEST(JsonCoerce, RemovesWhatTheSchemaRejects)
    }
 }
 
-TEST(JsonCoerce, StopsWhenNothingCanBeRemoved)
+TEST(JsonCoerceTest, StopsWhenNothingCanBeRemoved)
 {
    json::Value value = parsed(R"({"b":1})");
    std::vector<std::string> paths;
@@ -736,7 +726,7 @@ TEST(JsonCoerce, StopsWhenNothingCanBeRemoved)
    EXPECT_EQ(R"({"y":1})", value.write());
 }
 
-TEST(JsonCoerce, SchemaErrorsChangeNothing)
+TEST(JsonCoerceTest, SchemaErrorsChangeNothing)
 {
    json::Value value = parsed(R"({"a":"x"})");
    std::vector<std::string> paths;
@@ -748,7 +738,7 @@ TEST(JsonCoerce, SchemaErrorsChangeNothing)
    EXPECT_TRUE(paths.empty());
 }
 
-TEST(JsonSchemaDefaults, CollectsNestedDefaults)
+TEST(JsonSchemaDefaultsTest, CollectsNestedDefaults)
 {
    json::Object defaults;
    defaults["old"] = 1;
@@ -763,7 +753,7 @@ TEST(JsonSchemaDefaults, CollectsNestedDefaults)
    EXPECT_EQ(R"({"a":[2],"b":{"c":"x"}})", defaults.write());
 }
 
-TEST(JsonSchemaDefaults, OnlyObjectSchemasHaveDefaults)
+TEST(JsonSchemaDefaultsTest, OnlyObjectSchemasHaveDefaults)
 {
    json::Object defaults;
    defaults["kept"] = true;
@@ -787,7 +777,7 @@ TEST(JsonSchemaDefaults, OnlyObjectSchemasHaveDefaults)
    }
 }
 
-TEST(JsonSchemaDefaults, PropertyDefaultsMoveOutOfTheSchema)
+TEST(JsonSchemaDefaultsTest, PropertyDefaultsMoveOutOfTheSchema)
 {
    json::Value schema = parsed(R"({"type":"object","properties":{"a":{"default":[1]}}})");
    json::Object defaults = json::Object::getPropertyDefaults(schema.getObject());
@@ -795,7 +785,7 @@ TEST(JsonSchemaDefaults, PropertyDefaultsMoveOutOfTheSchema)
    EXPECT_EQ(R"({"type":"object","properties":{"a":{"default":null}}})", schema.write());
 }
 
-TEST(JsonMerge, OverlayWinsAndNestedObjectsMerge)
+TEST(JsonMergeTest, OverlayWinsAndNestedObjectsMerge)
 {
    json::Value base = parsed(R"({"a":1,"c":{"x":1,"z":[1]},"d":{"k":1}})");
    json::Value overlay = parsed(R"({"b":2,"c":{"y":2,"z":[2]},"d":5})");
@@ -808,7 +798,7 @@ TEST(JsonMerge, OverlayWinsAndNestedObjectsMerge)
    EXPECT_EQ(R"({"b":2,"c":{"y":2,"z":[2]},"d":5})", overlay.write());
 }
 
-TEST(JsonPointerPath, CreatesWhatIsMissing)
+TEST(JsonPointerPathTest, CreatesWhatIsMissing)
 {
    struct Case
    {
@@ -836,7 +826,7 @@ TEST(JsonPointerPath, CreatesWhatIsMissing)
    }
 }
 
-TEST(JsonPointerPath, CopiesTheValueFirst)
+TEST(JsonPointerPathTest, CopiesTheValueFirst)
 {
    json::Value value = parsed(R"({"a":[1,2]})");
    ASSERT_FALSE(value.setValueAtPointerPath("/a/5", value.getObject()["a"]));
@@ -845,7 +835,7 @@ TEST(JsonPointerPath, CopiesTheValueFirst)
    EXPECT_EQ(R"([1,2,null,null,null,[1,2]])", value.getObject()["self"].getObject()["a"].write());
 }
 
-TEST(JsonPointerPath, SyntaxErrorsLeaveTheValue)
+TEST(JsonPointerPathTest, SyntaxErrorsLeaveTheValue)
 {
    struct Case
    {
@@ -875,7 +865,7 @@ TEST(JsonPointerPath, SyntaxErrorsLeaveTheValue)
 
 namespace {
 
-TEST(JsonMerge, RepeatedNamesFollowTheFirstMemberOfTheirName)
+TEST(JsonMergeTest, RepeatedNamesFollowTheFirstMemberOfTheirName)
 {
    struct Case
    {
@@ -915,7 +905,7 @@ std::string objectText(const std::vector<std::string>& members)
    return text + "}";
 }
 
-TEST(JsonMerge, ManyMembersMergeInOrder)
+TEST(JsonMergeTest, ManyMembersMergeInOrder)
 {
    std::vector<std::string> base, overlay, merged;
    for (int i = 0; i < kManyMembers; ++i)
@@ -948,7 +938,7 @@ TEST(JsonMerge, ManyMembersMergeInOrder)
                                    << " expected";
 }
 
-TEST(JsonSchemaDefaults, ManyPropertiesGiveTheirDefaultsInOrder)
+TEST(JsonSchemaDefaultsTest, ManyPropertiesGiveTheirDefaultsInOrder)
 {
    // "late" has no default where it first stands, so its default comes last.
    std::vector<std::string> properties{member("late", R"({"type":"string"})")}, defaults;
@@ -980,23 +970,6 @@ TEST(JsonSchemaDefaults, ManyPropertiesGiveTheirDefaultsInOrder)
 
 namespace {
 
-// What the heap holds for the process now: the sanitizer's count where it stands in
-// for the heap, glibc's, or the process's private bytes on Windows.
-std::size_t heapBytesInUse()
-{
-#if defined(_WIN32)
-   PROCESS_MEMORY_COUNTERS_EX counters{};
-   ::K32GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof(counters));
-   return counters.PrivateUsage;
-#elif VELORIN_TEST_UNDER_ASAN
-   return __sanitizer_get_current_allocated_bytes();
-#else
-   const struct mallinfo2 info = ::mallinfo2();
-   return info.uordblks + info.hblkhd;
-#endif
-}
-
 // Short texts that compile into megabytes: a schema for each level of an array, and a
 // pattern of many repetitions.
 std::string deepSchema(int maximum)
@@ -1014,7 +987,7 @@ std::string longPatternSchema(int repetitions)
    return R"({"pattern":"^a{)" + std::to_string(repetitions) + R"(}$"})";
 }
 
-TEST(JsonValidate, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
+TEST(JsonValidateTest, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
 {
    struct Case
    {
@@ -1031,7 +1004,7 @@ TEST(JsonValidate, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.name);
-      const std::size_t before = heapBytesInUse();
+      const std::size_t before = velorin::core::testing::heapBytesInUse();
       for (int round = 0; round < 2; ++round)
       {
          for (int i = 0; i < 32; ++i)
@@ -1040,7 +1013,7 @@ TEST(JsonValidate, CompiledSchemasKeptAreBoundedByTheMemoryTheyHold)
             EXPECT_EQ(c.code(i), c.value.validate(c.schema(i)).getCode());
          }
       }
-      const std::size_t after = heapBytesInUse();
+      const std::size_t after = velorin::core::testing::heapBytesInUse();
       // Each compiled schema holds several MB; the cache keeps a few MB in all.
       EXPECT_LT(after - std::min(before, after), std::size_t{64} << 20);
    }

@@ -1,4 +1,4 @@
-// JsonPointerTests.cpp: what storing at a pointer path refuses: nesting past the parse
+// JsonPointerTest.cpp: what storing at a pointer path refuses: nesting past the parse
 // limit and padding past what memory grants.
 #include <shared_core/json/Json.hpp>
 
@@ -42,7 +42,7 @@ json::Value nested(unsigned depth)
    return parsed(repeated("[", depth) + "1" + repeated("]", depth));
 }
 
-TEST(JsonPointerPath, NestingStopsWhereParsingDoes)
+TEST(JsonPointerPathTest, NestingStopsWhereParsingDoes)
 {
    struct Case
    {
@@ -83,7 +83,7 @@ TEST(JsonPointerPath, NestingStopsWhereParsingDoes)
    }
 }
 
-TEST(JsonPointerPath, PaddingBeyondMemoryIsRefused)
+TEST(JsonPointerPathTest, PaddingBeyondMemoryIsRefused)
 {
    struct Case
    {

@@ -1,4 +1,4 @@
-// JsonNestingTests.cpp: no value nests deeper than parsing allows, however it is
+// JsonNestingTest.cpp: no value nests deeper than parsing allows, however it is
 // built, so every operation on it keeps within a 1 MB stack.
 #include <shared_core/json/Json.hpp>
 
@@ -139,7 +139,7 @@ json::Value movedUpFromBelow(unsigned attempts)
    return std::move(inner);
 }
 
-TEST(JsonNesting, ValuesBuiltFarDeeperStopAtTheLimitAndEveryOperationOnThemFinishes)
+TEST(JsonNestingTest, ValuesBuiltFarDeeperStopAtTheLimitAndEveryOperationOnThemFinishes)
 {
    struct Case
    {
@@ -170,7 +170,7 @@ TEST(JsonNesting, ValuesBuiltFarDeeperStopAtTheLimitAndEveryOperationOnThemFinis
 
 // RapidJSON validates each branch of "anyOf" with a validator of its own, nested in the
 // validator of the level above: at the limit, a thousand of them.
-TEST(JsonNesting, ValidationThroughABranchAtEveryLevelFinishesAtTheLimit)
+TEST(JsonNestingTest, ValidationThroughABranchAtEveryLevelFinishesAtTheLimit)
 {
    const std::string schema = R"({"anyOf":[{"type":"number"},{"type":"array","items":{"$ref":"#"}}]})";
    EXPECT_TRUE(velorin::core::testing::runsToItsEndOnASmallStack([&] {
@@ -180,7 +180,7 @@ TEST(JsonNesting, ValidationThroughABranchAtEveryLevelFinishesAtTheLimit)
    }));
 }
 
-TEST(JsonNesting, EachWayInTakesAValueToTheLimitAndRefusesOneLevelMore)
+TEST(JsonNestingTest, EachWayInTakesAValueToTheLimitAndRefusesOneLevelMore)
 {
    struct Case
    {

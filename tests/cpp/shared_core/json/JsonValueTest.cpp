@@ -1,4 +1,4 @@
-// JsonValueTests.cpp: storage, ownership, views and containers of the JSON model.
+// JsonValueTest.cpp: storage, ownership, views and containers of the JSON model.
 #include <shared_core/json/Json.hpp>
 
 #include <cstdint>
@@ -28,7 +28,7 @@ struct Flags
    bool isInt, isUInt, isInt64, isUInt64, isDouble, isFloat;
 };
 
-TEST(JsonValue, NativeTypesKeepRapidJsonNumberFlags)
+TEST(JsonValueTest, NativeTypesKeepRapidJsonNumberFlags)
 {
    const Flags cases[] = {
       {"int -1", json::Value(-1), json::Type::Integer, true, false, true, false, false, false},
@@ -55,7 +55,7 @@ TEST(JsonValue, NativeTypesKeepRapidJsonNumberFlags)
    EXPECT_EQ(0.100000001490116119384765625, json::Value(0.1f).getDouble());
 }
 
-TEST(JsonValue, GettersAndKinds)
+TEST(JsonValueTest, GettersAndKinds)
 {
    json::Value null;
    EXPECT_TRUE(null.isNull());
@@ -102,7 +102,7 @@ TEST(JsonValue, GettersAndKinds)
    EXPECT_EQ(json::Type::Array, json::asJsonType(json::Array()));
 }
 
-TEST(JsonValue, TypeTexts)
+TEST(JsonValueTest, TypeTexts)
 {
    EXPECT_EQ("<Array>", json::typeAsString(json::Type::Array));
    EXPECT_EQ("<Real>", json::typeAsString(json::Type::Real));
@@ -114,7 +114,7 @@ TEST(JsonValue, TypeTexts)
    EXPECT_EQ("<Boolean>", os.str());
 }
 
-TEST(JsonValue, CopiesAreDeepAndIndependent)
+TEST(JsonValueTest, CopiesAreDeepAndIndependent)
 {
    json::Value source = parsed(R"({"a":[1,2]})");
    json::Value copied(source);
@@ -140,7 +140,7 @@ TEST(JsonValue, CopiesAreDeepAndIndependent)
 
 // Far more than a copy builds on its own working memory: deep nesting, many members
 // and long strings, so that every part of the copy's work outgrows it.
-TEST(JsonValue, CopiesOfLargeValuesAreWhole)
+TEST(JsonValueTest, CopiesOfLargeValuesAreWhole)
 {
    std::string text = R"({"long":")" + std::string(10000, 'x') + R"(","many":[)";
    for (int i = 0; i < 3000; ++i)
@@ -158,7 +158,7 @@ TEST(JsonValue, CopiesOfLargeValuesAreWhole)
    EXPECT_EQ(text, source.write());
 }
 
-TEST(JsonValue, MovesLeaveValueSourcesNullButCopyContainers)
+TEST(JsonValueTest, MovesLeaveValueSourcesNullButCopyContainers)
 {
    json::Value source = parsed("[1,2]");
    json::Value moved(std::move(source));
@@ -190,7 +190,7 @@ TEST(JsonValue, MovesLeaveValueSourcesNullButCopyContainers)
    EXPECT_TRUE(object.isNull());
 }
 
-TEST(JsonValue, MovingFromMemberViewLeavesMemberNull)
+TEST(JsonValueTest, MovingFromMemberViewLeavesMemberNull)
 {
    json::Value root = parsed(R"({"a":[1],"b":2})");
    json::Object object = root.getObject();
@@ -207,7 +207,7 @@ TEST(JsonValue, MovingFromMemberViewLeavesMemberNull)
    EXPECT_EQ(R"({"a":null,"b":2})", root.write());
 }
 
-TEST(JsonValue, AssigningFromAViewCopies)
+TEST(JsonValueTest, AssigningFromAViewCopies)
 {
    // A parsed container has no spare room, so adding to it moves its storage; each
    // right side is a view taken before that.
@@ -292,7 +292,7 @@ TEST(JsonValue, AssigningFromAViewCopies)
    }
 }
 
-TEST(JsonValue, MoveAssigningParentsAndChildren)
+TEST(JsonValueTest, MoveAssigningParentsAndChildren)
 {
    // A child moved into its own root replaces the root.
    json::Value root = parsed(R"({"a":{"b":1}})");
@@ -312,7 +312,7 @@ TEST(JsonValue, MoveAssigningParentsAndChildren)
    EXPECT_EQ("abc", text.getString());
 }
 
-TEST(JsonValue, SharedHandlesAndViews)
+TEST(JsonValueTest, SharedHandlesAndViews)
 {
    json::Value value = parsed("[1]");
    json::Array array = value.getArray();
@@ -333,7 +333,7 @@ TEST(JsonValue, SharedHandlesAndViews)
    EXPECT_TRUE(value == value);
 }
 
-TEST(JsonValue, ViewsKeepTheDocumentAlive)
+TEST(JsonValueTest, ViewsKeepTheDocumentAlive)
 {
    auto memberView = [] {
       json::Value root = parsed(R"({"a":{"b":"kept"},"c":1})");
@@ -407,7 +407,7 @@ TEST(JsonViewDeathTest, UseAfterReleaseIsReportedUnderAddressSanitizer)
 #endif
 }
 
-TEST(JsonArray, AccessEraseAndIteration)
+TEST(JsonArrayTest, AccessEraseAndIteration)
 {
    json::Array array = parsed("[1,2,3,4]").getArray();
    EXPECT_EQ(1, array.getFront().getInt());
@@ -435,7 +435,7 @@ TEST(JsonArray, AccessEraseAndIteration)
    EXPECT_EQ(0u, array.getSize());
 }
 
-TEST(JsonArray, IteratorsStopAtTheEnds)
+TEST(JsonArrayTest, IteratorsStopAtTheEnds)
 {
    json::Array array = parsed("[1,2,3]").getArray();
    std::string forward;
@@ -463,7 +463,7 @@ TEST(JsonArray, IteratorsStopAtTheEnds)
    EXPECT_EQ(3, (*second).getInt());
 }
 
-TEST(JsonObject, MembersKeepInsertionOrder)
+TEST(JsonObjectTest, MembersKeepInsertionOrder)
 {
    json::Object object;
    object["z"] = 1;
@@ -501,7 +501,7 @@ TEST(JsonObject, MembersKeepInsertionOrder)
    EXPECT_TRUE(object.isObject());
 }
 
-TEST(JsonObject, NamesMatchOverTheirWholeLength)
+TEST(JsonObjectTest, NamesMatchOverTheirWholeLength)
 {
    json::Value value = parsed(R"({"a\u0000b":1,"a":2,"a":3})");
    json::Object object = value.getObject();
@@ -511,7 +511,7 @@ TEST(JsonObject, NamesMatchOverTheirWholeLength)
    EXPECT_EQ(3u, object.getSize());
 }
 
-TEST(JsonObject, IteratorsAndEmptyMember)
+TEST(JsonObjectTest, IteratorsAndEmptyMember)
 {
    json::Object object = parsed(R"({"a":1,"b":2})").getObject();
    std::string names;
@@ -535,7 +535,7 @@ TEST(JsonObject, IteratorsAndEmptyMember)
    EXPECT_EQ(R"({"a":"changed","b":2})", object.write());
 }
 
-TEST(JsonContainers, WrongKindReadsAsEmpty)
+TEST(JsonContainersTest, WrongKindReadsAsEmpty)
 {
    json::Value number(5);
    json::Array array = number.getArray();

@@ -1,4 +1,4 @@
-// JsonConversionsTests.cpp: arrays and objects to and from standard string containers.
+// JsonConversionsTest.cpp: arrays and objects to and from standard string containers.
 #include <shared_core/json/Json.hpp>
 
 #include <map>
@@ -41,7 +41,7 @@ public:
    std::vector<std::string> lines;
 };
 
-TEST(JsonStringPairs, RoundTripThroughTheArrayForm)
+TEST(JsonStringPairsTest, RoundTripThroughTheArrayForm)
 {
    const Pairs pairs{{"a", "1"}, {"b=c", "d=e"}, {"f", ""}};
    json::Array array(pairs);
@@ -49,7 +49,7 @@ TEST(JsonStringPairs, RoundTripThroughTheArrayForm)
    EXPECT_EQ(pairs, array.toStringPairList());
 }
 
-TEST(JsonStringPairs, SplitAtTheFirstUnescapedEquals)
+TEST(JsonStringPairsTest, SplitAtTheFirstUnescapedEquals)
 {
    struct Case
    {
@@ -76,7 +76,7 @@ TEST(JsonStringPairs, SplitAtTheFirstUnescapedEquals)
    }
 }
 
-TEST(JsonStringPairs, NonStringsAreSkippedWithADebugMessage)
+TEST(JsonStringPairsTest, NonStringsAreSkippedWithADebugMessage)
 {
    auto destination = velorin::core::testing::registerForTest(std::make_shared<CapturingLogDestination>());
 
@@ -95,14 +95,14 @@ TEST(JsonStringPairs, NonStringsAreSkippedWithADebugMessage)
                                         "pairs because its value does not have a string type.; LOGGED FROM"));
 }
 
-TEST(JsonStringPairs, ObjectFormTakesTheLastValueOfARepeatedKey)
+TEST(JsonStringPairsTest, ObjectFormTakesTheLastValueOfARepeatedKey)
 {
    json::Object object(Pairs{{"k", "1"}, {"j", "x"}, {"k", "2"}});
    EXPECT_EQ(R"({"k":"2","j":"x"})", object.write());
    EXPECT_EQ((Pairs{{"k", "2"}, {"j", "x"}}), object.toStringPairList());
 }
 
-TEST(JsonArrayFromContainers, CopiesEachElement)
+TEST(JsonArrayFromContainersTest, CopiesEachElement)
 {
    std::vector<json::Value> values{json::Value(1), json::Value("a")};
    json::Array fromVector(values);
@@ -115,7 +115,7 @@ TEST(JsonArrayFromContainers, CopiesEachElement)
    EXPECT_EQ(R"([{},{"k":true}])", json::Array(objects).write());
 }
 
-TEST(JsonArrayToContainers, StopAtTheFirstElementOfTheWrongKind)
+TEST(JsonArrayToContainersTest, StopAtTheFirstElementOfTheWrongKind)
 {
    std::vector<int> ints{9};
    EXPECT_FALSE(parsed(R"([1,2,"3",4])").getArray().toVectorInt(&ints));
@@ -147,7 +147,7 @@ TEST(JsonArrayToContainers, StopAtTheFirstElementOfTheWrongKind)
    EXPECT_EQ(4u, set.size());
 }
 
-TEST(JsonObjectToStringMap, EachMemberAnArrayOfStrings)
+TEST(JsonObjectToStringMapTest, EachMemberAnArrayOfStrings)
 {
    std::map<std::string, std::vector<std::string>> map{{"a", {"old"}}, {"z", {"kept"}}};
    EXPECT_TRUE(parsed(R"({"a":["x","y"],"n":null,"e":[]})").getObject().toStringMap(&map));

@@ -1,4 +1,4 @@
-// JsonTextTests.cpp: parsing, writing and the JSON error categories.
+// JsonTextTest.cpp: parsing, writing and the JSON error categories.
 #include <shared_core/json/Json.hpp>
 
 #include <cmath>
@@ -17,7 +17,7 @@ std::string offsetMessage(std::size_t offset)
    return "An error occurred while parsing json. Offset: " + std::to_string(offset);
 }
 
-TEST(JsonParse, MalformedTextGivesRapidJsonCodesAndOffsets)
+TEST(JsonParseTest, MalformedTextGivesRapidJsonCodesAndOffsets)
 {
    struct Case
    {
@@ -63,7 +63,7 @@ TEST(JsonParse, MalformedTextGivesRapidJsonCodesAndOffsets)
    }
 }
 
-TEST(JsonParse, ReplacesContentSeenThroughSharedHandles)
+TEST(JsonParseTest, ReplacesContentSeenThroughSharedHandles)
 {
    json::Value value;
    ASSERT_FALSE(value.parse("[1,2]"));
@@ -81,7 +81,7 @@ TEST(JsonParse, ReplacesContentSeenThroughSharedHandles)
    EXPECT_EQ(R"({"a":[1,{}]})", value.write());
 }
 
-TEST(JsonParse, NumbersTakeRapidJsonKinds)
+TEST(JsonParseTest, NumbersTakeRapidJsonKinds)
 {
    struct Case
    {
@@ -105,7 +105,7 @@ TEST(JsonParse, NumbersTakeRapidJsonKinds)
    }
 }
 
-TEST(JsonParse, StopsAtTheFirstNulAndKeepsDuplicates)
+TEST(JsonParseTest, StopsAtTheFirstNulAndKeepsDuplicates)
 {
    json::Value value;
    ASSERT_FALSE(value.parse(std::string("[1]\0garbage", 11)));
@@ -118,7 +118,7 @@ TEST(JsonParse, StopsAtTheFirstNulAndKeepsDuplicates)
    EXPECT_EQ(1, value.parse(static_cast<const char*>(nullptr)).getCode());
 }
 
-TEST(JsonParse, StringBytesAreKeptUnvalidated)
+TEST(JsonParseTest, StringBytesAreKeptUnvalidated)
 {
    json::Value value;
    const std::string invalidUtf8 = "[\"\xff\xfe\xc3\"]";
@@ -127,7 +127,7 @@ TEST(JsonParse, StringBytesAreKeptUnvalidated)
    EXPECT_EQ(invalidUtf8, value.write());
 }
 
-TEST(JsonParse, NestingBeyondTheLimitIsRefused)
+TEST(JsonParseTest, NestingBeyondTheLimitIsRefused)
 {
    auto nested = [](int depth) {
       return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
@@ -149,7 +149,7 @@ TEST(JsonParse, NestingBeyondTheLimitIsRefused)
    EXPECT_EQ(16, value.parse(objects).getCode());
 }
 
-TEST(JsonWrite, CompactAndFormattedTexts)
+TEST(JsonWriteTest, CompactAndFormattedTexts)
 {
    json::Value value;
    ASSERT_FALSE(value.parse(R"({"a": 1, "b": [true, null], "c": {}, "d": []})"));
@@ -176,7 +176,7 @@ TEST(JsonWrite, CompactAndFormattedTexts)
    EXPECT_EQ("null", json::Value().writeFormatted());
 }
 
-TEST(JsonWrite, Numbers)
+TEST(JsonWriteTest, Numbers)
 {
    struct Case
    {
@@ -198,14 +198,14 @@ TEST(JsonWrite, Numbers)
       EXPECT_EQ(c.text, c.value.write());
 }
 
-TEST(JsonWrite, EscapesStrings)
+TEST(JsonWriteTest, EscapesStrings)
 {
    json::Value value;
    ASSERT_FALSE(value.parse(R"(["q\"b\\s\/\b\f\n\r\t\u0001\u0000é"])"));
    EXPECT_EQ(R"(["q\"b\\s/\b\f\n\r\t\u0001\u0000é"])", value.write());
 }
 
-TEST(JsonWrite, StopsAtNaNAndInfinity)
+TEST(JsonWriteTest, StopsAtNaNAndInfinity)
 {
    json::Array array;
    array.push_back(json::Value(1));
@@ -219,7 +219,7 @@ TEST(JsonWrite, StopsAtNaNAndInfinity)
 // Parsing, writing and copying keep their work in memory of their own while it is small
 // and move it to the heap as it grows; every size across those steps comes back whole,
 // compact and formatted.
-TEST(JsonText, TextsOfEverySizeComeBackWhole)
+TEST(JsonTextTest, TextsOfEverySizeComeBackWhole)
 {
    auto expectRoundTrip = [](const std::string& text) {
       json::Value value;
@@ -254,7 +254,7 @@ TEST(JsonText, TextsOfEverySizeComeBackWhole)
    }
 }
 
-TEST(JsonErrorCategories, NamesAndMessages)
+TEST(JsonErrorCategoriesTest, NamesAndMessages)
 {
    const boost::system::error_category& parse = json::jsonParseCategory();
    EXPECT_STREQ("json-parse", parse.name());
