@@ -116,6 +116,32 @@ TEST(ProcessTreeTest, DescendantsEndAfterTheHundredthLevel)
    EXPECT_EQ(ids.back(), first + 100);
 }
 
+TEST(ProcessTreeTest, TheRunningProgramIsLeftOutButNotWhatLiesBelowIt)
+{
+   // Ids above the running program's, so that none of them is it.
+   const std::uint32_t self = getCurrentProcessId();
+   const std::uint32_t a = self + 1, b = self + 2, c = self + 3, d = self + 4, e = self + 5;
+   struct Case
+   {
+      const char* name;
+      std::vector<ProcessInfo> processes;
+      std::uint32_t start;
+      std::vector<std::uint32_t> expected;
+   };
+   const Case cases[] = {
+      {"from the running program's parent", {process(a, 0), process(self, a), process(b, self)}, a, {b}},
+      {"children and grandchildren, from further up",
+       {process(a, 0), process(c, a), process(self, c), process(b, self), process(d, b), process(e, c)},
+       a,
+       {c, b, d, e}},
+      {"from the running program itself", {process(self, a), process(b, self), process(d, b)}, self, {b, d}},
+      {"a cycle through the running program", {process(a, self), process(self, b), process(b, a)}, a, {b}},
+      {"nothing below it", {process(a, 0), process(self, a)}, a, {}},
+   };
+   for (const Case& testCase : cases)
+      EXPECT_EQ(descendantIds(testCase.processes, testCase.start), testCase.expected) << testCase.name;
+}
+
 // The file name the helper's processes are listed by.
 std::string helperName()
 {
