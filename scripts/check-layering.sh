@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Checks the includes of the sources against the library's layers, and fails naming each
-# offending file and line:
-# - the platform layer includes nothing of the shared core or the core;
-# - the shared core includes nothing of the core;
-# - the core's http, json and system parts include none of each other's private files
-#   (what they share privately lives in the core's own folder, public headers in include/);
+# offending file and line. The layers are the build's: its layers file (layers.txt in a
+# configured build folder) says which target each library file belongs to and which
+# layers each target links.
+# - a file of a layer includes only files of its own layer and of the layers its target
+#   links, directly or through another: the platform layer nothing of the subsystems,
+#   each subsystem none built after it, subsystems 3 and 4 nothing of each other;
+# - every library file belongs to a layer;
 # - a public header includes no private file, which an installed package would lack;
 # - no files include each other in a loop.
 # Usage: scripts/check-layering.sh [source root, default: this tree]
+#                                  [layers file, default: <source root>/build/default/layers.txt]
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
+layers="${2:-build/default/layers.txt}"
+if [ ! -f "$layers" ]; then
+  echo "check-layering: no layers file $layers; configure a build first (cmake --preset default)" >&2
+  exit 1
+fi
 
 shopt -s globstar nullglob
 files=()
@@ -32,7 +40,7 @@ printf '%s\n' "${files[@]}" > "$listing"
 # the including file's own folder first. Includes of files outside the tree (the
 # standard library, Boost) resolve to nothing and are not checked.
 { grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' "${files[@]}" || true; } |
-awk -v listing="$listing" '
+awk -v listing="$listing" -v layers="$layers" '
 function normalize(path,    parts, count, i, out, depth, stack) {
    count = split(path, parts, "/")
    depth = 0
@@ -65,16 +73,45 @@ function resolve(file, quoted, name,    candidate, i) {
    }
    return ""
 }
+# The test hook library is no layer of the library, but its header is public to the tests.
 function isPublic(path) {
-   return path ~ /^src\/cpp\/[^\/]+\/include\// || path ~ /^tests\/cpp\/hooks\/include\//
+   return publicFile[path] || path ~ /^tests\/cpp\/hooks\/include\//
 }
-# The part of the core a private file belongs to (http, json, system), or "".
-function corePart(path,    parts) {
-   if (path ~ /^src\/cpp\/core\/(http|json|system)\//) {
-      split(path, parts, "/")
-      return parts[4]
+function layerName(layer) {
+   return layerNumber[layer] == 0 ? layerTitle[layer] : "subsystem " layerNumber[layer] " (" layerTitle[layer] ")"
+}
+# Whether the layer links the other, directly or through layers it links.
+function standsOn(layer, other,    i) {
+   if (layer == other)
+      return 1
+   for (i = 1; i <= linkCount[layer]; ++i)
+      if (standsOn(linked[layer, i], other))
+         return 1
+   return 0
+}
+# What the layer stands on, in words: "stands only on the platform layer and subsystems 1
+# and 2".
+function footing(layer,    n, i, other, platform, numbers, count, out) {
+   platform = 0
+   count = 0
+   for (n = 0; n <= maxNumber; ++n) {
+      other = layerOfNumber[n]
+      if (other == "" || other == layer || !standsOn(layer, other))
+         continue
+      if (n == 0)
+         platform = 1
+      else
+         numbers[++count] = n
    }
-   return ""
+   if (!platform && count == 0)
+      return "stands on no other layer"
+   out = "stands only on " (platform ? "the platform layer" : "")
+   if (count > 0) {
+      out = out (platform ? " and " : "") (count > 1 ? "subsystems " : "subsystem ")
+      for (i = 1; i <= count; ++i)
+         out = out numbers[i] (i == count ? "" : i == count - 1 ? " and " : ", ")
+   }
+   return out
 }
 function report(file, line, name, why) {
    printf "%s:%d: includes %s, %s\n", file, line, name, why
@@ -103,11 +140,40 @@ function visit(file,    i, target, j, loop) {
    state[file] = 2
 }
 BEGIN {
+   FS = "\t"
+   while ((getline record < layers) > 0) {
+      split(record, field, "\t")
+      if (field[1] == "layer") {
+         layerNumber[field[2]] = field[3] + 0
+         layerTitle[field[2]] = field[4]
+         layerOfNumber[field[3] + 0] = field[2]
+         if (field[3] + 0 > maxNumber)
+            maxNumber = field[3] + 0
+      } else if (field[1] == "link") {
+         linked[field[2], ++linkCount[field[2]]] = field[3]
+      } else if (field[1] == "include") {
+         if (!(field[2] in includeFolderSeen)) {
+            includeFolderSeen[field[2]] = 1
+            includeFolders[++includeFolderCount] = field[2]
+         }
+      } else if (field[1] == "file") {
+         layerOf[field[4]] = field[2]
+         publicFile[field[4]] = field[3] == "public"
+      }
+   }
+   # The tests include their own helpers from tests/cpp, and the hook library from its
+   # include folder.
+   includeFolders[++includeFolderCount] = "tests/cpp/hooks/include"
+   includeFolders[++includeFolderCount] = "tests/cpp"
    while ((getline entry < listing) > 0) {
       exists[entry] = 1
       order[++fileCount] = entry
+      if (entry ~ /^src\/cpp\// && !(entry in layerOf)) {
+         printf "%s: belongs to no layer of the build; add it to the target of its subsystem\n", entry
+         ++failures
+      }
    }
-   includeFolderCount = split("src/cpp/platform/include src/cpp/shared_core/include src/cpp/core/include tests/cpp/hooks/include tests/cpp", includeFolders, " ")
+   FS = " "
 }
 {
    # file:line:#include <name> or "name"
@@ -120,15 +186,12 @@ BEGIN {
    target = resolve(file, quoted, name)
    shown = quoted ? "\"" name "\"" : "<" name ">"
 
-   if (file ~ /^src\/cpp\/platform\//) {
-      if (name ~ /^(shared_core|core)\// || target ~ /^src\/cpp\/(shared_core|core)\//)
-         report(file, line, shown, "but the platform layer stands below the shared core and the core")
-   } else if (file ~ /^src\/cpp\/shared_core\//) {
-      if (name ~ /^core\// || target ~ /^src\/cpp\/core\//)
-         report(file, line, shown, "but the shared core stands below the core")
-   }
-   if (corePart(file) != "" && corePart(target) != "" && corePart(file) != corePart(target))
-      report(file, line, shown, "a private file of the core'"'"'s " corePart(target) " part, from its " corePart(file) " part")
+   from = layerOf[file]
+   to = layerOf[target]
+   if (from != "" && to != "" && !standsOn(from, to))
+      report(file, line, shown, "a file of " layerName(to) ", but " layerName(from) " " footing(from) \
+             (layerNumber[to] > layerNumber[from] ? ", and calls no layer built after it" : "") \
+             " (" from " does not link " to ")")
    if (isPublic(file) && target != "" && !isPublic(target))
       report(file, line, shown, "a private file, from a public header")
 
@@ -143,7 +206,7 @@ END {
       if (state[order[i]] == 0)
          visit(order[i])
    if (failures > 0) {
-      printf "Layering check: %d wrong include(s)\n", failures
+      printf "Layering check: %d fault(s)\n", failures
       exit 1
    }
    printf "Layering check: %d files, their includes keep the layers\n", fileCount

@@ -13,7 +13,6 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libspdlog-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix
 )
 
 find_missing_packages "${packages[@]}"

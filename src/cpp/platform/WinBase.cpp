@@ -1,6 +1,8 @@
 // WinBase.cpp: the thread's last error and the Win32 error numbers' texts.
 #include <platform/win32/WinBase.hpp>
 
+#include <platform/Win32Api.hpp>
+
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -257,6 +259,11 @@ DWORD win32ErrorFromErrno(int errnoValue)
       case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
       default: return ERROR_GEN_FAILURE;
    }
+}
+
+DWORD win32ErrorFromNative(int nativeError)
+{
+   return win32ErrorFromErrno(nativeError);
 }
 
 } // namespace velorin::platform

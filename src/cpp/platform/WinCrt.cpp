@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include <platform/Win32Api.hpp>
 #include <platform/win32/WinText.hpp>
 
 #include "EnvironmentAccess.hpp"

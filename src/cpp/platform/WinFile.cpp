@@ -29,6 +29,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <platform/Win32Api.hpp>
 #include <platform/Win32PathMeaning.hpp>
 #include <platform/Win32PathRoot.hpp>
 #include <platform/win32/WinText.hpp>
@@ -881,6 +882,18 @@ namespace velorin::platform {
 bool isFolderOrLinkEntry(const std::wstring& path)
 {
    return isFolderOrLink(toNativePath(path.c_str()));
+}
+
+bool streamHandleOfFile(HANDLE file, StreamHandle& streamHandle)
+{
+   const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), 0);
+   if (fd < 0)
+   {
+      ::CloseHandle(file);
+      return false;
+   }
+   streamHandle = fd;
+   return true;
 }
 
 DWORD win32ErrorFromNativeForCreateDirectory(int nativeError)

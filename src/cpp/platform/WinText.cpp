@@ -11,6 +11,8 @@
 // iconv does not know is invalid (87), as an unknown code page is on Windows.
 #include <platform/win32/WinText.hpp>
 
+#include <platform/Win32Api.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>

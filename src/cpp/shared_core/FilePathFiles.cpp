@@ -1,7 +1,6 @@
 // FilePathFiles.cpp: opening files as streams, and the MIME type of a path.
 #include <shared_core/FilePath.hpp>
 
-#include <cstdint>
 #include <exception>
 #include <istream>
 #include <ostream>
@@ -26,17 +25,10 @@ Error streamOverHandle(HANDLE handle, std::shared_ptr<Stream>& stream, const Fil
 {
    try
    {
-#ifdef _WIN32
-      Device device(handle, boost::iostreams::close_handle);
-#else
-      const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), 0);
-      if (fd < 0)
-      {
-         ::CloseHandle(handle);
+      platform::StreamHandle streamHandle;
+      if (!platform::streamHandleOfFile(handle, streamHandle))
          return systemErrorWithPath(ERROR_FILE_NOT_FOUND, path.getAbsolutePath(), location);
-      }
-      Device device(fd, boost::iostreams::close_handle);
-#endif
+      Device device(streamHandle, boost::iostreams::close_handle);
       auto opened = std::make_shared<boost::iostreams::stream<Device>>(device);
       if (opened->fail() || opened->bad())
          return systemErrorWithPath(ERROR_FILE_NOT_FOUND, path.getAbsolutePath(), location);

@@ -23,9 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <string>
-#include <boost/filesystem/path.hpp>
-#include <boost/system/error_code.hpp>
 
 // NOGDI keeps wingdi.h out, and with it the two metafile calls the library makes.
 #ifdef NOGDI
@@ -34,89 +31,6 @@ __declspec(dllimport) HENHMETAFILE WINAPI GetEnhMetaFileW(LPCWSTR fileName);
 __declspec(dllimport) BOOL WINAPI DeleteEnhMetaFile(HENHMETAFILE metafile);
 }
 #endif
-
-namespace velorin::platform {
-inline const boost::system::error_category& systemCategory() noexcept
-{
-   return boost::system::system_category();
-}
-
-inline DWORD win32ErrorFromNative(int nativeError)
-{
-   return static_cast<DWORD>(nativeError);
-}
-
-// Windows already numbers each call's errors as its own.
-inline DWORD win32ErrorFromNativeForCreateDirectory(int nativeError)
-{
-   return static_cast<DWORD>(nativeError);
-}
-
-inline DWORD win32ErrorFromNativeForPath(int nativeError, const std::string&)
-{
-   return static_cast<DWORD>(nativeError);
-}
-
-inline DWORD win32ErrorFromNativeForSetCurrentDirectory(int nativeError, const std::string&)
-{
-   return static_cast<DWORD>(nativeError);
-}
-
-inline int wctomb(char* multiByte, wchar_t wideChar)
-{
-   return ::wctomb(multiByte, wideChar);
-}
-
-// Windows names entries in UTF-16, so path text converts as any text does; an empty
-// result from text that is not empty leaves the converter's last error.
-inline std::string utf8PathFromWide(const std::wstring& path)
-{
-   const int size = ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-   if (size == 0)
-      return std::string();
-   std::string narrow(static_cast<std::size_t>(size), '\0');
-   ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &narrow[0], size, nullptr, nullptr);
-   narrow.resize(std::strlen(narrow.c_str()));
-   return narrow;
-}
-
-// Boost's narrow form is the ANSI code page; its wide form is the name itself.
-inline boost::filesystem::path boostPath(const std::wstring& path)
-{
-   return boost::filesystem::path(path);
-}
-
-// Windows names may hold any UTF-16 units.
-inline bool isNameablePath(const std::wstring&)
-{
-   return true;
-}
-
-inline std::wstring wideFromBoostPath(const boost::filesystem::path& path)
-{
-   return path.wstring();
-}
-
-// Whether the path names a folder or a link, the entries a trailing separator may
-// follow.
-inline bool isFolderOrLinkEntry(const std::wstring& path)
-{
-   const DWORD attributes = ::GetFileAttributesW(path.c_str());
-   return attributes != INVALID_FILE_ATTRIBUTES &&
-          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
-}
-
-inline std::wstring widePathFromUtf8(const std::string& path)
-{
-   const int size = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-   if (size == 0)
-      return std::wstring();
-   std::wstring wide(static_cast<std::size_t>(size), L'\0');
-   ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], size);
-   wide.resize(std::wcslen(wide.c_str()));
-   return wide;
-}
-} // namespace velorin::platform
 
 #else
 
@@ -137,7 +51,76 @@ inline std::wstring widePathFromUtf8(const std::string& path)
 
 #endif
 
+#include <boost/filesystem/path.hpp>
+#include <boost/iostreams/detail/file_handle.hpp>
+#include <boost/system/error_code.hpp>
+
 namespace velorin::platform {
+
+// The layer's own helpers, for what library code does differently on Windows and on
+// the stand-ins. WindowsHelpers.cpp defines them for Windows; off Windows the stand-ins
+// define them beside the calls whose rules they share.
+
+// Describes Win32 error numbers with the texts Windows gives them: Boost's system
+// category on Windows; elsewhere the layer's own, as Boost's would take the numbers for
+// errno values.
+const boost::system::error_category& systemCategory() noexcept;
+
+// The Win32 error number for an error number the operating system reported to a
+// dependency such as Boost: on Windows already a Win32 number, elsewhere an errno value.
+DWORD win32ErrorFromNative(int nativeError);
+
+// As win32ErrorFromNative, for a folder creation: an entry that stands in the way is
+// 183, as CreateDirectoryW gives it, not the 80 of a file creation.
+DWORD win32ErrorFromNativeForCreateDirectory(int nativeError);
+
+// As win32ErrorFromNative, for an operation on the path: a missing entry is "file not
+// found" only when its folder exists, and "path not found" otherwise, as on Windows.
+DWORD win32ErrorFromNativeForPath(int nativeError, const std::string& path);
+
+// As win32ErrorFromNativeForPath, for a change of working directory: a path that names
+// a file is 267, as SetCurrentDirectoryW gives it.
+DWORD win32ErrorFromNativeForSetCurrentDirectory(int nativeError, const std::string& path);
+
+// The C runtime's wctomb for one UTF-16 code unit: the byte count, or -1 when the
+// current locale's encoding has no character for it. In the "C" locale every unit up to
+// 0xFF is the byte of that value, as the Windows runtime has it (glibc's C locale is
+// ASCII only). It keeps no shift state between calls, so threads may share it.
+int wctomb(char* multiByte, wchar_t wideChar);
+
+// A path's UTF-8 text, read up to its first NUL. Windows names entries in UTF-16, so
+// the text converts as any text does; off Windows a name is bytes, and each byte that
+// is not UTF-8 stands in the wide form as the lone surrogate U+DC00 + byte, so every
+// name keeps its bytes both ways. An empty result from a path that is not empty is a
+// failed conversion, with the last error set.
+std::string utf8PathFromWide(const std::wstring& path);
+
+// The wide form of a path's UTF-8 text, read up to its first NUL; the inverse of
+// utf8PathFromWide, which fails as it does.
+std::wstring widePathFromUtf8(const std::string& path);
+
+// Whether the path can name an entry: on Windows any UTF-16 text can; off Windows a
+// path holding an unpaired surrogate that stands for no byte names nothing.
+bool isNameablePath(const std::wstring& path);
+
+// The path as Boost takes it, carried without loss: its wide form on Windows, its bytes
+// elsewhere; a path that names nothing is Boost's empty path.
+boost::filesystem::path boostPath(const std::wstring& path);
+
+// The library's wide form of a path Boost gives; the inverse of boostPath.
+std::wstring wideFromBoostPath(const boost::filesystem::path& path);
+
+// Whether the path names a folder or a link, the entries a trailing separator may
+// follow.
+bool isFolderOrLinkEntry(const std::wstring& path);
+
+// What a Boost.Iostreams file device works on: a file handle on Windows, a C runtime
+// descriptor elsewhere.
+using StreamHandle = boost::iostreams::detail::file_handle;
+
+// Hands an open file over to a stream device: the handle the device is to take, which
+// then owns the file. False, with the file closed, when the file cannot be handed over.
+bool streamHandleOfFile(HANDLE file, StreamHandle& streamHandle);
 
 // What the file system is handed for path text: the entry Windows would act on
 // (trailing separators and final "." elements dropped, ".." resolved by the text).

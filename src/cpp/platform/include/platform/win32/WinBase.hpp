@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-#include <boost/system/error_code.hpp>
-
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -109,22 +107,11 @@ BOOL CloseHandle(HANDLE object);
 
 namespace velorin::platform {
 
-// Describes Win32 error numbers with the texts Windows gives them. On Windows this
-// is Boost's system category; Boost's on Linux would describe them as errno values.
-const boost::system::error_category& systemCategory() noexcept;
-
 // Sets the last error and answers FALSE, as a failing call does.
 BOOL failWith(DWORD errorCode);
 
 // The Win32 error number with the meaning of a C library errno value.
 DWORD win32ErrorFromErrno(int errnoValue);
-
-// The Win32 error number for an error number the operating system reported to a
-// dependency (on Windows already a Win32 number; here an errno value).
-inline DWORD win32ErrorFromNative(int nativeError)
-{
-   return win32ErrorFromErrno(nativeError);
-}
 
 // What a handle stands for; destroying it releases the resource (CloseHandle).
 class HandleObject

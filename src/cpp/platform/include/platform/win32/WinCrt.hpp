@@ -22,16 +22,6 @@ int _read(int fd, void* buffer, unsigned int bufferSize);
 
 int _close(int fd);
 
-namespace velorin::platform {
-
-// The C runtime's wctomb for one UTF-16 code unit: the byte count, or -1 when the
-// current locale's encoding has no character for it. In the "C" locale the Windows
-// runtime maps every unit up to 0xFF to the byte of that value (glibc's C locale is
-// ASCII only). It keeps no shift state between calls, so threads may share it.
-int wctomb(char* multiByte, wchar_t wideChar);
-
-} // namespace velorin::platform
-
 // Command pipes.
 //
 // _popen runs the command with /bin/sh -c where Windows runs %COMSPEC% /c. A pipe read

@@ -15,8 +15,6 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wideCharStr, int wide
 
 #include <string>
 
-#include <boost/filesystem/path.hpp>
-
 namespace velorin::platform {
 
 // The layer's own UTF-8/UTF-16 conversions for stand-ins that meet Linux text:
@@ -31,18 +29,6 @@ std::string utf8FromUtf16(const wchar_t* text, std::size_t length);
 // own forms, never failed by a test hook:
 std::string bytesFromWidePath(const wchar_t* path, std::size_t length);
 std::wstring widePathFromBytes(const std::string& path);
-bool isNameablePath(const std::wstring& path);
-
-// A path between the library's wide form and Boost's, whose native form is the bytes;
-// a path that names nothing is Boost's empty path.
-boost::filesystem::path boostPath(const std::wstring& path);
-std::wstring wideFromBoostPath(const boost::filesystem::path& path);
-
-// The same for library code, each text read up to its first NUL. Each fails as its
-// Windows converter may (empty result, last error set) only when a test hook is armed
-// for it by its own name.
-std::string utf8PathFromWide(const std::wstring& path);
-std::wstring widePathFromUtf8(const std::string& path);
 
 // Between UTF-8 and the ANSI code page (Windows-1252) of the narrow "A" calls; a
 // character the code page lacks becomes '?', as Windows' best fit does at worst.
