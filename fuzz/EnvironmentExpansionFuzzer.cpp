@@ -3,8 +3,8 @@
 // here: a set variable (its name matched without regard to ASCII case) gives its value,
 // which is not expanded again; an unknown or empty name, or one holding '=', leaves its
 // '%' and name as they stand, and its closing '%' may open the next reference; a '%'
-// without a partner stays; the text ends at its first NUL; text and values are in the
-// system code page.
+// without a partner stays; the text ends at its first NUL; text and values are UTF-8.
+// Text that is not UTF-8 is expanded too, into text that is.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -120,8 +120,48 @@ void setUpEnvironment()
       const std::size_t equals = text.find('=');
       variables()[upperAscii(text.substr(0, equals))] = text.substr(equals + 1);
    }
-   // The narrow form reads values in the system code page (Windows-1252).
-   variables()["NON_ASCII"] = "caf\xe9";
+}
+
+// Whether the text is well-formed UTF-8: no overlong form, surrogate or value past
+// U+10FFFF.
+bool isUtf8(const std::string& text)
+{
+   std::size_t i = 0;
+   while (i < text.size())
+   {
+      const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+      const unsigned char lead = byte(i);
+      std::size_t length = 0;
+      unsigned char low = 0x80, high = 0xBF;
+      if (lead < 0x80)
+         length = 1;
+      else if (lead >= 0xC2 && lead <= 0xDF)
+         length = 2;
+      else if (lead >= 0xE0 && lead <= 0xEF)
+      {
+         length = 3;
+         low = lead == 0xE0 ? 0xA0 : 0x80;
+         high = lead == 0xED ? 0x9F : 0xBF;
+      }
+      else if (lead >= 0xF0 && lead <= 0xF4)
+      {
+         length = 4;
+         low = lead == 0xF0 ? 0x90 : 0x80;
+         high = lead == 0xF4 ? 0x8F : 0xBF;
+      }
+      else
+         return false;
+      if (i + length > text.size())
+         return false;
+      for (std::size_t k = 1; k < length; ++k)
+      {
+         const unsigned char next = byte(i + k);
+         if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+            return false;
+      }
+      i += length;
+   }
+   return true;
 }
 
 } // namespace
@@ -138,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
    std::string result = "untouched";
    check(!velorin::core::system::expandEnvironmentVariables(text, &result));
-   check(result == referenceExpand(text.c_str()));
+   const std::string untilNul = text.c_str();
+   if (isUtf8(untilNul))
+      check(result == referenceExpand(untilNul));
+   else
+      check(isUtf8(result));
    return 0;
 }
