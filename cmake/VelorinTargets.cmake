@@ -46,6 +46,22 @@ function(velorin_layer_sources target)
   endif()
 endfunction()
 
+# velorin_layer_files_not_built(<target> [SOURCES <files...>] [PUBLIC_HEADERS <files...>])
+# Files of the calling folder that belong to the layer but that this platform neither
+# builds nor installs (the stand-ins, on Windows). The layering check still reads them,
+# so that every build checks the whole tree.
+function(velorin_layer_files_not_built target)
+  cmake_parse_arguments(LAYER "" "" "SOURCES;PUBLIC_HEADERS" ${ARGN})
+  foreach(kind IN ITEMS SOURCES PUBLIC_HEADERS)
+    set(paths "")
+    foreach(path IN LISTS LAYER_${kind})
+      get_filename_component(path ${path} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND paths ${path})
+    endforeach()
+    set_property(TARGET ${target} APPEND PROPERTY VELORIN_UNBUILT_${kind} ${paths})
+  endforeach()
+endfunction()
+
 # velorin_install_layers(): installs every layer once all its files are known. Their
 # public headers go under include/velorin, so that a system prefix gains one folder
 # only; users still include them as <core/...>, <shared_core/...> and <platform/...>.
@@ -103,6 +119,10 @@ function(velorin_write_layers file)
 
     get_target_property(headers ${layer} HEADER_SET)
     get_target_property(sources ${layer} SOURCES)
+    get_target_property(unbuilt_headers ${layer} VELORIN_UNBUILT_PUBLIC_HEADERS)
+    get_target_property(unbuilt_sources ${layer} VELORIN_UNBUILT_SOURCES)
+    list(APPEND headers ${unbuilt_headers})
+    list(APPEND sources ${unbuilt_sources})
     get_target_property(layer_folder ${layer} SOURCE_DIR)
     foreach(kind IN ITEMS public private)
       set(paths ${headers})
