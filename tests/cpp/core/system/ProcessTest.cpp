@@ -64,6 +64,15 @@ std::vector<std::uint32_t> descendantIds(const std::vector<ProcessInfo>& process
    return idsOf(output);
 }
 
+// A listing, the process whose descendants are asked for, and the ids expected.
+struct TreeCase
+{
+   const char* name;
+   std::vector<ProcessInfo> processes;
+   std::uint32_t start;
+   std::vector<std::uint32_t> expected;
+};
+
 TEST(ProcessTreeTest, ChildrenStandInAscendingIdOrderAndTheFirstOccurrenceWins)
 {
    ProcessTreeMap tree;
@@ -82,14 +91,7 @@ TEST(ProcessTreeTest, ChildrenStandInAscendingIdOrderAndTheFirstOccurrenceWins)
 TEST(ProcessTreeTest, DescendantsComeDepthFirstEachOnceAndNeverLeadBack)
 {
    const std::uint32_t self = getCurrentProcessId();
-   struct Case
-   {
-      const char* name;
-      std::vector<ProcessInfo> processes;
-      std::uint32_t start;
-      std::vector<std::uint32_t> expected;
-   };
-   const Case cases[] = {
+   const TreeCase cases[] = {
       {"child before grandchild", {process(1, 0), process(2, 1), process(3, 2), process(4, 1)}, 1, {2, 3, 4}},
       {"a cycle below the start", {process(1, 0), process(2, 1), process(3, 2), process(2, 3)}, 1, {2, 3}},
       {"a cycle back to the start", {process(1, 3), process(2, 1), process(3, 2)}, 1, {2, 3}},
@@ -99,7 +101,7 @@ TEST(ProcessTreeTest, DescendantsComeDepthFirstEachOnceAndNeverLeadBack)
        self,
        {6, 5}},
    };
-   for (const Case& c : cases)
+   for (const TreeCase& c : cases)
       EXPECT_EQ(descendantIds(c.processes, c.start), c.expected) << c.name;
 }
 
@@ -121,14 +123,7 @@ TEST(ProcessTreeTest, TheRunningProgramIsLeftOutButNotWhatLiesBelowIt)
    // Ids above the running program's, so that none of them is it.
    const std::uint32_t self = getCurrentProcessId();
    const std::uint32_t a = self + 1, b = self + 2, c = self + 3, d = self + 4, e = self + 5;
-   struct Case
-   {
-      const char* name;
-      std::vector<ProcessInfo> processes;
-      std::uint32_t start;
-      std::vector<std::uint32_t> expected;
-   };
-   const Case cases[] = {
+   const TreeCase cases[] = {
       {"from the running program's parent", {process(a, 0), process(self, a), process(b, self)}, a, {b}},
       {"children and grandchildren, from further up",
        {process(a, 0), process(c, a), process(self, c), process(b, self), process(d, b), process(e, c)},
@@ -138,7 +133,7 @@ TEST(ProcessTreeTest, TheRunningProgramIsLeftOutButNotWhatLiesBelowIt)
       {"a cycle through the running program", {process(a, self), process(self, b), process(b, a)}, a, {b}},
       {"nothing below it", {process(a, 0), process(self, a)}, a, {}},
    };
-   for (const Case& testCase : cases)
+   for (const TreeCase& testCase : cases)
       EXPECT_EQ(descendantIds(testCase.processes, testCase.start), testCase.expected) << testCase.name;
 }
 
