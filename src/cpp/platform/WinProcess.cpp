@@ -1,5 +1,5 @@
 // WinProcess.cpp: process snapshots from /proc, pidfd-based process handles, and
-// CreateProcessA over fork and exec.
+// CreateProcessW over fork and exec.
 //
 // A process handle holds a pidfd, so it keeps naming the process it was opened for
 // after that process ends and its id is reused: a signal never reaches a stranger.
@@ -95,7 +95,7 @@ struct ProcessState
    pid_t pid = 0;
    int pidfd = -1;
    DWORD access = 0;
-   bool child = false; // started by CreateProcessA, so its exit status can be read
+   bool child = false; // started by CreateProcessW, so its exit status can be read
    std::mutex mutex;
    std::optional<DWORD> exitCode;
 };
@@ -366,19 +366,9 @@ std::optional<DWORD> reap(ProcessState& process, bool block)
    return process.exitCode;
 }
 
-// What both character widths of CreateProcess do, for a UTF-8 command line: only a
-// null application name, environment and folder are supported, and the command line
-// and a start-up record of its width's size must be given.
-BOOL startProcess(bool supported,
-                  bool given,
-                  const std::string& commandLine,
-                  DWORD creationFlags,
-                  LPPROCESS_INFORMATION processInformation)
+// CreateProcessW's work once its arguments are checked, for the command line in UTF-8.
+BOOL startProcess(const std::string& commandLine, DWORD creationFlags, LPPROCESS_INFORMATION processInformation)
 {
-   if (!supported)
-      return failWith(ERROR_NOT_SUPPORTED);
-   if (!given || processInformation == nullptr)
-      return failWith(ERROR_INVALID_PARAMETER);
    std::vector<std::string> words = splitCommandLine(commandLine);
    if (words.empty())
       return failWith(ERROR_FILE_NOT_FOUND);
@@ -479,28 +469,6 @@ BOOL AllowSetForegroundWindow(DWORD processId)
    return TRUE;
 }
 
-BOOL CreateProcessA(LPCSTR applicationName,
-                    LPSTR commandLine,
-                    LPSECURITY_ATTRIBUTES processAttributes,
-                    LPSECURITY_ATTRIBUTES threadAttributes,
-                    BOOL inheritHandles,
-                    DWORD creationFlags,
-                    LPVOID environment,
-                    LPCSTR currentDirectory,
-                    LPSTARTUPINFOA startupInfo,
-                    LPPROCESS_INFORMATION processInformation)
-{
-   if (velorin::platform::consumeArmedFailure("CreateProcessA"))
-      return FALSE;
-   (void)processAttributes;
-   (void)threadAttributes;
-   (void)inheritHandles; // descriptors the program left inheritable are inherited
-   return startProcess(applicationName == nullptr && environment == nullptr && currentDirectory == nullptr,
-                       commandLine != nullptr && startupInfo != nullptr && startupInfo->cb == sizeof(STARTUPINFOA),
-                       commandLine == nullptr ? std::string() : velorin::platform::utf8FromAnsi(commandLine),
-                       creationFlags, processInformation);
-}
-
 BOOL CreateProcessW(LPCWSTR applicationName,
                     LPWSTR commandLine,
                     LPSECURITY_ATTRIBUTES processAttributes,
@@ -516,12 +484,14 @@ BOOL CreateProcessW(LPCWSTR applicationName,
       return FALSE;
    (void)processAttributes;
    (void)threadAttributes;
-   (void)inheritHandles;
-   return startProcess(applicationName == nullptr && environment == nullptr && currentDirectory == nullptr,
-                       commandLine != nullptr && startupInfo != nullptr && startupInfo->cb == sizeof(STARTUPINFOW),
-                       commandLine == nullptr ? std::string()
-                                              : velorin::platform::utf8FromUtf16(commandLine, std::wcslen(commandLine)),
-                       creationFlags, processInformation);
+   (void)inheritHandles; // descriptors the program left inheritable are inherited
+   if (applicationName != nullptr || environment != nullptr || currentDirectory != nullptr)
+      return failWith(ERROR_NOT_SUPPORTED);
+   if (commandLine == nullptr || startupInfo == nullptr || startupInfo->cb != sizeof(STARTUPINFOW) ||
+       processInformation == nullptr)
+      return failWith(ERROR_INVALID_PARAMETER);
+   return startProcess(velorin::platform::utf8FromUtf16(commandLine, std::wcslen(commandLine)), creationFlags,
+                       processInformation);
 }
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId)
@@ -565,12 +535,6 @@ void ExitProcess(UINT exitCode)
    killJobChildren();
    std::fflush(nullptr);
    ::_exit(static_cast<int>(exitCode));
-}
-
-LPSTR GetCommandLineA()
-{
-   static std::string* line = new std::string(velorin::platform::ansiFromUtf8(commandLineText())); // lives as long as the process
-   return &(*line)[0];
 }
 
 LPWSTR GetCommandLineW()

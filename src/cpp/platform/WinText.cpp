@@ -659,15 +659,4 @@ std::string ansiFromUtf8(const std::string& text)
    return ansi;
 }
 
-std::string utf8FromAnsi(const std::string& text)
-{
-   std::string narrow;
-   for (unsigned char byte : text)
-   {
-      char bytes[4];
-      narrow.append(bytes, writeUtf8(decodeWindows1252(byte), bytes));
-   }
-   return narrow;
-}
-
 } // namespace velorin::platform

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,12 +37,13 @@ std::vector<PROCESSENTRY32> snapshotEntries()
 }
 
 // Starts the command line; the process information, or nothing with the last error.
-PROCESS_INFORMATION start(std::string commandLine, DWORD flags = NORMAL_PRIORITY_CLASS)
+PROCESS_INFORMATION start(const std::string& commandLine, DWORD flags = NORMAL_PRIORITY_CLASS)
 {
-   STARTUPINFOA startup{};
+   std::wstring wide = velorin::platform::utf16FromUtf8(commandLine);
+   STARTUPINFOW startup{};
    startup.cb = sizeof(startup);
    PROCESS_INFORMATION process{};
-   ::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &process);
+   ::CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &process);
    return process;
 }
 
@@ -141,7 +143,7 @@ TEST_F(WinProcessTest, TheWideCallCarriesEveryCharacter)
    ASSERT_TRUE(::CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
    EXPECT_EQ(exitCodeOf(process), 0u);
 
-   startup.cb = sizeof(STARTUPINFOA) - 1;
+   startup.cb = sizeof(STARTUPINFOW) - 1;
    EXPECT_FALSE(::CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
@@ -223,13 +225,11 @@ TEST_F(WinProcessTest, IdsNoProcessCanHaveAreRefused)
 
 TEST_F(WinProcessTest, CommandLineQuotesEachArgumentAsWindowsReadsIt)
 {
-   const std::string line = ::GetCommandLineA();
+   const std::string line = velorin::platform::utf8FromUtf16(::GetCommandLineW(), std::wcslen(::GetCommandLineW()));
    std::ifstream stream("/proc/self/cmdline", std::ios::binary);
    std::string first;
    std::getline(stream, first, '\0');
    EXPECT_EQ(line.compare(0, first.size(), first), 0) << line;
-   const std::wstring wideLine = ::GetCommandLineW();
-   EXPECT_EQ(wideLine, velorin::platform::utf16FromUtf8(velorin::platform::utf8FromAnsi(line)));
 }
 
 TEST_F(WinProcessTest, JobsTakeTheirLimitsAndTheRunningProcess)

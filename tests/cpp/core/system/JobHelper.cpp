@@ -1,9 +1,8 @@
 // JobHelper.cpp: a program that ties itself to a job object, for the tests of the
 // job. It says when it starts, with the name it was started by, and when it went on
-// past the job, with its arguments,
-// and ends with the code its first argument gives. With the second argument "child"
-// it first starts "child_helper sleep 30" and names its id; with "path" it names its
-// own path.
+// past the job, with its arguments, and ends with the code its first argument gives.
+// With the second argument "child" it first starts "child_helper sleep 30" and names
+// its id; with "path" it names its own path.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include <core/system/Environment.hpp>
 #include <core/system/System.hpp>
+#include <shared_core/system/Win32StringUtils.hpp>
 
 int main(int argc, char** argv)
 {
@@ -27,11 +27,12 @@ int main(int argc, char** argv)
                arguments.c_str());
    if (argc > 2 && std::string(argv[2]) == "child")
    {
-      std::string commandLine = "\"" CHILD_HELPER "\" sleep 30";
-      STARTUPINFOA startup = {};
+      std::wstring commandLine =
+         velorin::core::string_utils::utf8ToWide("\"" CHILD_HELPER "\" sleep 30", std::string());
+      STARTUPINFOW startup = {};
       startup.cb = sizeof(startup);
       PROCESS_INFORMATION child = {};
-      if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+      if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
          std::printf("child %u\n", static_cast<unsigned>(child.dwProcessId));
    }
    if (argc > 2 && std::string(argv[2]) == "path")

@@ -47,30 +47,6 @@ struct PROCESSENTRY32
 using LPPROCESSENTRY32 = PROCESSENTRY32*;
 static_assert(sizeof(PROCESSENTRY32) == 304, "PROCESSENTRY32 as on 64-bit Windows");
 
-struct STARTUPINFOA
-{
-   DWORD cb;
-   LPSTR lpReserved;
-   LPSTR lpDesktop;
-   LPSTR lpTitle;
-   DWORD dwX;
-   DWORD dwY;
-   DWORD dwXSize;
-   DWORD dwYSize;
-   DWORD dwXCountChars;
-   DWORD dwYCountChars;
-   DWORD dwFillAttribute;
-   DWORD dwFlags;
-   WORD wShowWindow;
-   WORD cbReserved2;
-   LPBYTE lpReserved2;
-   HANDLE hStdInput;
-   HANDLE hStdOutput;
-   HANDLE hStdError;
-};
-using LPSTARTUPINFOA = STARTUPINFOA*;
-static_assert(sizeof(STARTUPINFOA) == 104, "STARTUPINFOA as on 64-bit Windows");
-
 struct STARTUPINFOW
 {
    DWORD cb;
@@ -122,9 +98,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 HANDLE GetCurrentProcess();
 DWORD GetCurrentProcessId();
 
-// The command line the program was started with, quoted by Windows' rules: in the
-// ANSI code page (a character it lacks becomes '?', as on Windows), or in UTF-16.
-LPSTR GetCommandLineA();
+// The command line the program was started with, quoted by Windows' rules, in UTF-16.
 LPWSTR GetCommandLineW();
 DWORD GetPriorityClass(HANDLE process);
 
@@ -135,16 +109,6 @@ DWORD GetPriorityClass(HANDLE process);
 // takes the priority class given; while the program is in a kill-on-close job, a child
 // that does not break away (CREATE_BREAKAWAY_FROM_JOB) is killed when the program ends
 // by returning from main, exit or ExitProcess (a crash leaves it running).
-BOOL CreateProcessA(LPCSTR applicationName,
-                    LPSTR commandLine,
-                    LPSECURITY_ATTRIBUTES processAttributes,
-                    LPSECURITY_ATTRIBUTES threadAttributes,
-                    BOOL inheritHandles,
-                    DWORD creationFlags,
-                    LPVOID environment,
-                    LPCSTR currentDirectory,
-                    LPSTARTUPINFOA startupInfo,
-                    LPPROCESS_INFORMATION processInformation);
 BOOL CreateProcessW(LPCWSTR applicationName,
                     LPWSTR commandLine,
                     LPSECURITY_ATTRIBUTES processAttributes,

@@ -30,9 +30,9 @@ std::string utf8FromUtf16(const wchar_t* text, std::size_t length);
 std::string bytesFromWidePath(const wchar_t* path, std::size_t length);
 std::wstring widePathFromBytes(const std::string& path);
 
-// Between UTF-8 and the ANSI code page (Windows-1252) of the narrow "A" calls; a
-// character the code page lacks becomes '?', as Windows' best fit does at worst.
+// From UTF-8 to the ANSI code page (Windows-1252) of the narrow texts the stand-ins
+// give, such as a process snapshot's names; a character the code page lacks becomes
+// '?', as Windows' best fit does at worst.
 std::string ansiFromUtf8(const std::string& text);
-std::string utf8FromAnsi(const std::string& text);
 
 } // namespace velorin::platform
