@@ -437,7 +437,7 @@ BOOL fail(DWORD error)
 // Attributes Linux has no room for are kept in an extended attribute, or for the
 // life of the process where the file system takes none.
 constexpr const char* kAttributesName = "user.win32.attributes";
-constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | 0x4 /* SYSTEM */ | 0x20 /* ARCHIVE */;
+constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x20 /* ARCHIVE */;
 std::mutex s_storedAttributesMutex;
 
 // Never destroyed: a host's static objects may reach files after main has returned.

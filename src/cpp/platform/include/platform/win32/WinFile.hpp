@@ -48,9 +48,10 @@ constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
 // Creation: CREATE_NEW, CREATE_ALWAYS (emptied when it exists), OPEN_EXISTING,
 // OPEN_ALWAYS; after creating or opening, the last error is 183 when the file existed.
 // Fails with 2 (file missing), 3 (folder missing), 5 (denied, a folder, or a read-only
-// file opened for writing), 32 (the share modes of another opener forbid it) or 1920 (neither a file nor a folder: a
-// FIFO, a socket or a device, which is never waited for). Security attributes, flags and
-// templates are not supported and must be null or 0.
+// file opened for writing), 32 (the share modes of another opener forbid it) or 1920
+// (neither a file nor a folder: a FIFO, a socket or a device, which is never waited
+// for). Security attributes, flags and templates are not supported and must be null
+// or 0.
 HANDLE CreateFileW(LPCWSTR fileName,
                    DWORD desiredAccess,
                    DWORD shareMode,
@@ -93,9 +94,9 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 
 // Renames. MOVEFILE_REPLACE_EXISTING replaces a target file (never a folder or a
 // read-only file: 5), also one that is another name of the same file, which then keeps
-// only the target name; without it an existing target gives 183. A move onto its own entry does nothing.
-// MOVEFILE_COPY_ALLOWED carries a file to another volume by copy and delete; a folder
-// cannot cross volumes (17).
+// only the target name; without it an existing target gives 183. A move onto its own
+// entry does nothing. MOVEFILE_COPY_ALLOWED carries a file to another volume by copy
+// and delete; a folder cannot cross volumes (17).
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 
 // Deletes a file or a link that does not lead to a folder; a folder, a link to one, or
