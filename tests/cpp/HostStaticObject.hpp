@@ -31,6 +31,16 @@ private:
    std::string text_;
 };
 
+// After main no test can fail, so the exit code tells: the wrong calls go to standard
+// error and the process ends with 3.
+inline void exitIfWrongAfterMain(const std::string& failures)
+{
+   if (failures.empty())
+      return;
+   std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
+   std::_Exit(3);
+}
+
 class HostStaticObject
 {
 public:
@@ -38,17 +48,10 @@ public:
 
    explicit HostStaticObject(Calls calls) : calls_(calls), failuresWhileBuilt_(calls()) {}
 
-   // After main no test can fail, so the exit code tells.
    ~HostStaticObject()
    {
-      if (!checkWhenDestroyed_)
-         return;
-      const std::string failures = calls_();
-      if (!failures.empty())
-      {
-         std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
-         std::_Exit(3);
-      }
+      if (checkWhenDestroyed_)
+         exitIfWrongAfterMain(calls_());
    }
 
    HostStaticObject(const HostStaticObject&) = delete;

@@ -9,8 +9,6 @@
 // header of its own reach it.
 #include <core/http/Util.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +19,7 @@
 #include <core/http/Response.hpp>
 
 #include "FreshProcess.hpp"
+#include "HostStaticObject.hpp"
 
 namespace velorin::core::http {
 namespace {
@@ -28,66 +27,44 @@ namespace {
 // What went wrong, one line per call; empty when every call gave the right answer.
 std::string useTheHttpFunctions()
 {
-   std::string failures;
-   const auto expect = [&failures](bool right, const char* call) {
-      if (!right)
-         failures += std::string(call) + "\n";
-   };
+   testing::WrongCalls calls;
 
    const boost::posix_time::ptime time(boost::gregorian::date(2019, 3, 5), boost::posix_time::time_duration(14, 7, 9));
-   expect(util::formatHttpDate(time) == "Tue, 05 Mar 2019 14:07:09 GMT", "formatHttpDate");
-   expect(util::parseHttpDate("Tue, 05 Mar 2019 14:07:09 GMT") == time, "parseHttpDate");
-   expect(util::parseDate("05 Mar 2019", "%d %b %Y") == boost::posix_time::ptime(time.date()), "parseDate");
-   expect(util::isValidHttpDate("Tue, 05 Mar 2019 14:07:09 GMT"), "isValidHttpDate");
-   expect(util::safeChildPath("/srv/site", "a\\b").isEmpty(), "safeChildPath of a\\b");
-   expect(util::safeChildPath("/srv/site", "nul.txt").isEmpty(), "safeChildPath of nul.txt");
+   calls.expect(util::formatHttpDate(time) == "Tue, 05 Mar 2019 14:07:09 GMT", "formatHttpDate");
+   calls.expect(util::parseHttpDate("Tue, 05 Mar 2019 14:07:09 GMT") == time, "parseHttpDate");
+   calls.expect(util::parseDate("05 Mar 2019", "%d %b %Y") == boost::posix_time::ptime(time.date()), "parseDate");
+   calls.expect(util::isValidHttpDate("Tue, 05 Mar 2019 14:07:09 GMT"), "isValidHttpDate");
+   calls.expect(util::safeChildPath("/srv/site", "a\\b").isEmpty(), "safeChildPath of a\\b");
+   calls.expect(util::safeChildPath("/srv/site", "nul.txt").isEmpty(), "safeChildPath of nul.txt");
 
    Request upgrade;
    upgrade.setHeader("Connection", "keep-alive, Upgrade");
-   expect(util::isWebSocketUpgrade(upgrade), "isWebSocketUpgrade");
+   calls.expect(util::isWebSocketUpgrade(upgrade), "isWebSocketUpgrade");
 
    Request ranged;
    ranged.setHeader("Range", "bytes=0-9");
    Response response;
    response.setRangedBody(std::string(100, 'c'), "text/plain", ranged);
-   expect(response.headerValue("Content-Range") == "bytes 0-9/100", "setRangedBody");
+   calls.expect(response.headerValue("Content-Range") == "bytes 0-9/100", "setRangedBody");
 
    Fields fields;
    Files files;
    util::parseMultipartForm("multipart/form-data; boundary=XyZ",
                             "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n--XyZ--", &fields, &files);
-   expect(fields.size() == 1 && fields[0].second == "v", "parseMultipartForm");
-   return failures;
+   calls.expect(fields.size() == 1 && fields[0].second == "v", "parseMultipartForm");
+   return calls.text();
 }
 
-std::string failuresWhileBuilt;
-
-struct HostStatic
-{
-   HostStatic() { failuresWhileBuilt = useTheHttpFunctions(); }
-
-   // After main no test can fail, so the exit code tells.
-   ~HostStatic()
-   {
-      const std::string failures = useTheHttpFunctions();
-      if (!failures.empty())
-      {
-         std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
-         std::_Exit(3);
-      }
-   }
-};
-
-HostStatic hostStatic;
+testing::HostStaticObject hostStatic(&useTheHttpFunctions);
 
 TEST(HttpStaticUseTest, CallsWorkWhileAStaticObjectIsBuilt)
 {
-   EXPECT_EQ("", failuresWhileBuilt);
+   EXPECT_EQ("", hostStatic.failuresWhileBuilt());
 }
 
 TEST(HttpStaticUseTest, CallsWorkWhileAStaticObjectIsDestroyed)
 {
-   core::testing::expectInAFreshProcess([] {});
+   core::testing::expectInAFreshProcess([] { hostStatic.checkWhenDestroyed(); });
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 // destroyed after whatever the cache does at exit; the second builds the cache in its
 // constructor. Under AddressSanitizer a destroyed cache is a use after free, and a
 // compiled schema left unreleased at exit a reported leak.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include <shared_core/json/Json.hpp>
 
 #include "FreshProcess.hpp"
+#include "HostStaticObject.hpp"
 
 namespace velorin::core {
 namespace {
@@ -22,33 +21,21 @@ namespace {
 // What went wrong, one line per call; empty when every call gave the right answer.
 std::string useSchemas()
 {
-   std::string failures;
-   const auto expect = [&failures](bool right, const char* call) {
-      if (!right)
-         failures += std::string(call) + "\n";
-   };
+   testing::WrongCalls calls;
    const std::string schema = R"({"type":"object","properties":{"a":{"type":"integer","pattern":"^x"}}})";
 
    json::Value value;
-   expect(!value.parse(R"({"a":1,"b":"x"})") && !value.validate(schema), "validate");
-   expect(json::Value("x").validate(R"({"pattern":"^y"})").getCode() == 17, "a failed validation");
+   calls.expect(!value.parse(R"({"a":1,"b":"x"})") && !value.validate(schema), "validate");
+   calls.expect(json::Value("x").validate(R"({"pattern":"^y"})").getCode() == 17, "a failed validation");
    json::Value coerced;
    std::vector<std::string> removed;
-   expect(!coerced.parse(R"({"a":"x","b":1})") && !coerced.coerce(schema, removed) &&
-             removed == std::vector<std::string>{"/a"} && coerced.write() == R"({"b":1})",
-          "coerce");
-   return failures;
+   calls.expect(!coerced.parse(R"({"a":"x","b":1})") && !coerced.coerce(schema, removed) &&
+                   removed == std::vector<std::string>{"/a"} && coerced.write() == R"({"b":1})",
+                "coerce");
+   return calls.text();
 }
 
-// After main no test can fail, so the exit code tells.
-void failAfterMain(const std::string& failures)
-{
-   if (failures.empty())
-      return;
-   std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
-   std::_Exit(3);
-}
-
+// Makes no call while it is built, so that the cache comes after it.
 struct BuiltBeforeTheCache
 {
    bool armed = false; // by the check, in a process of its own
@@ -56,31 +43,19 @@ struct BuiltBeforeTheCache
    ~BuiltBeforeTheCache()
    {
       if (armed)
-         failAfterMain(useSchemas());
+         testing::exitIfWrongAfterMain(useSchemas());
    }
 } builtBeforeTheCache;
 
-struct BuildsTheCache
-{
-   BuildsTheCache() : failuresBeforeMain(useSchemas()) {}
-
-   ~BuildsTheCache()
-   {
-      if (armed)
-         failAfterMain(useSchemas());
-   }
-
-   const std::string failuresBeforeMain;
-   bool armed = false;
-} buildsTheCache;
+testing::HostStaticObject buildsTheCache(&useSchemas);
 
 TEST(JsonSchemaStaticUseTest, StaticObjectsValidateAndCoerceBeforeMainAndWhileDestroyed)
 {
-   EXPECT_EQ("", buildsTheCache.failuresBeforeMain);
+   EXPECT_EQ("", buildsTheCache.failuresWhileBuilt());
    core::testing::expectInAFreshProcess([] {
       EXPECT_EQ("", useSchemas());
       builtBeforeTheCache.armed = true;
-      buildsTheCache.armed = true;
+      buildsTheCache.checkWhenDestroyed();
    });
 }
 
