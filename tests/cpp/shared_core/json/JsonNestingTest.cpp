@@ -11,33 +11,22 @@
 #include <gtest/gtest.h>
 
 #include "CapturingLogDestination.hpp"
+#include "NestedJsonText.hpp"
 #include "SmallStackThread.hpp"
 
 using namespace velorin::core;
 
 namespace {
 
+using velorin::core::testing::nestedArraysText;
+using velorin::core::testing::repeated;
+
 constexpr unsigned kLimit = 1000;
-
-std::string repeated(const std::string& text, unsigned count)
-{
-   std::string result;
-   result.reserve(text.size() * count);
-   for (unsigned i = 0; i < count; ++i)
-      result += text;
-   return result;
-}
-
-// Arrays nested that deep around 1; just 1 for depth 0.
-std::string nestedText(unsigned depth)
-{
-   return repeated("[", depth) + "1" + repeated("]", depth);
-}
 
 json::Value nested(unsigned depth)
 {
    json::Value value;
-   EXPECT_FALSE(value.parse(nestedText(depth)));
+   EXPECT_FALSE(value.parse(nestedArraysText(depth)));
    return value;
 }
 
@@ -268,7 +257,7 @@ TEST(JsonNestingTest, EachWayInTakesAValueToTheLimitAndRefusesOneLevelMore)
    {
       SCOPED_TRACE(c.name);
       const auto log = velorin::core::testing::captureLog();
-      EXPECT_NE(std::string::npos, c.put(nested(c.room)).write().find(nestedText(c.room)));
+      EXPECT_NE(std::string::npos, c.put(nested(c.room)).write().find(nestedArraysText(c.room)));
       EXPECT_TRUE(log->lines().empty());
 
       EXPECT_TRUE(isText(c.unchanged, c.put(nested(c.room + 1)).write()));

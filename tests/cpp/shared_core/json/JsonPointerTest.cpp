@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "NestedJsonText.hpp"
+
 using namespace velorin::core;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,6 +21,8 @@ extern "C" const char* __asan_default_options()
 
 namespace {
 
+using velorin::core::testing::nestedArraysText;
+using velorin::core::testing::repeated;
 using Properties = Error::Properties;
 
 json::Value parsed(const std::string& text)
@@ -28,18 +32,9 @@ json::Value parsed(const std::string& text)
    return value;
 }
 
-std::string repeated(const std::string& text, unsigned count)
-{
-   std::string result;
-   for (unsigned i = 0; i < count; ++i)
-      result += text;
-   return result;
-}
-
-// Arrays nested depth deep around 1; just 1 for depth 0.
 json::Value nested(unsigned depth)
 {
-   return parsed(repeated("[", depth) + "1" + repeated("]", depth));
+   return parsed(nestedArraysText(depth));
 }
 
 TEST(JsonPointerPathTest, NestingStopsWhereParsingDoes)
