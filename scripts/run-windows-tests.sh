@@ -11,6 +11,13 @@ export VELORIN_WINDOWS_PREFIX
 # A Wine prefix of the build's own; no debug channels, no Mono or Gecko installers.
 export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
+# One Wine server for the whole run, started afresh: left to itself a server ends a
+# moment after its last program, and a program that starts just then, or beside another
+# one starting a server anew, loses its connection ("recvmsg: Connection reset by peer").
+wineserver --kill 2> /dev/null || true
+wineserver --wait 2> /dev/null || true
+wineserver --persistent
+trap 'wineserver --kill 2> /dev/null || true' EXIT
 wineboot --init > /dev/null 2>&1 || true
 
 # Wine as the tests run it: without address randomisation where the kernel allows it
