@@ -779,7 +779,7 @@ TEST_F(FilePathFileSystemTest, EnsureDirectoryAndFile)
    EXPECT_FALSE(present("missing"));
 }
 
-TEST_F(FilePathFileSystemTest, CreateDirectory)
+TEST_F(FilePathFileSystemTest, CreatedDirectoriesAndTheirFailures)
 {
    const FilePath deep = at("a/b/c");
    EXPECT_FALSE(deep.createDirectory());
