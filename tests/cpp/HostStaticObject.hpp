@@ -7,6 +7,8 @@
 //   HostStaticObject hostStatic(&useTheFunctions);  // what went wrong, or ""
 //   TEST(...) { EXPECT_EQ("", hostStatic.failuresWhileBuilt()); }
 //   TEST(...) { expectInAFreshProcess([] { hostStatic.checkWhenDestroyed(); }); }
+//
+// CallsAfterMain makes the calls only while it is destroyed.
 #pragma once
 
 #include <cstdio>
@@ -31,41 +33,50 @@ private:
    std::string text_;
 };
 
-// After main no test can fail, so the exit code tells: the wrong calls go to standard
-// error and the process ends with 3.
-inline void exitIfWrongAfterMain(const std::string& failures)
-{
-   if (failures.empty())
-      return;
-   std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
-   std::_Exit(3);
-}
-
-class HostStaticObject
+// A host's static object that calls the library only while it is destroyed, so that
+// whatever the library builds on first use is built after it and destroyed before it.
+class CallsAfterMain
 {
 public:
    using Calls = std::string (*)();
 
-   explicit HostStaticObject(Calls calls) : calls_(calls), failuresWhileBuilt_(calls()) {}
+   explicit CallsAfterMain(Calls calls) : calls_(calls) {}
 
-   ~HostStaticObject()
+   // After main no test can fail, so the exit code tells: the wrong calls go to
+   // standard error and the process ends with 3.
+   ~CallsAfterMain()
    {
-      if (checkWhenDestroyed_)
-         exitIfWrongAfterMain(calls_());
+      if (!checkWhenDestroyed_)
+         return;
+      const std::string failures = calls_();
+      if (!failures.empty())
+      {
+         std::fputs(("Wrong after main:\n" + failures).c_str(), stderr);
+         std::_Exit(3);
+      }
    }
 
-   HostStaticObject(const HostStaticObject&) = delete;
-   HostStaticObject& operator=(const HostStaticObject&) = delete;
-
-   const std::string& failuresWhileBuilt() const { return failuresWhileBuilt_; }
+   CallsAfterMain(const CallsAfterMain&) = delete;
+   CallsAfterMain& operator=(const CallsAfterMain&) = delete;
 
    // In the process of its own that the check runs in.
    void checkWhenDestroyed() { checkWhenDestroyed_ = true; }
 
 private:
    Calls calls_;
-   std::string failuresWhileBuilt_;
    bool checkWhenDestroyed_ = false;
+};
+
+// One that also calls the library while it is built, before main.
+class HostStaticObject : public CallsAfterMain
+{
+public:
+   explicit HostStaticObject(Calls calls) : CallsAfterMain(calls), failuresWhileBuilt_(calls()) {}
+
+   const std::string& failuresWhileBuilt() const { return failuresWhileBuilt_; }
+
+private:
+   std::string failuresWhileBuilt_;
 };
 
 } // namespace velorin::core::testing

@@ -50,22 +50,13 @@ std::string useTheFunctions()
    return calls.text();
 }
 
-struct HostStatic
-{
-   bool armed = false; // by the check, in a process of its own
-
-   ~HostStatic()
-   {
-      if (armed)
-         testing::exitIfWrongAfterMain(useTheFunctions());
-   }
-} hostStatic;
+testing::CallsAfterMain hostStatic(&useTheFunctions);
 
 TEST(StaticUseTest, CallsWorkWhileAStaticObjectIsDestroyed)
 {
    core::testing::expectInAFreshProcess([] {
       EXPECT_EQ("", useTheFunctions()); // builds what the calls keep, during main
-      hostStatic.armed = true;
+      hostStatic.checkWhenDestroyed();
    });
 }
 

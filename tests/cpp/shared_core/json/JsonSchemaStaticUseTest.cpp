@@ -36,16 +36,7 @@ std::string useSchemas()
 }
 
 // Makes no call while it is built, so that the cache comes after it.
-struct BuiltBeforeTheCache
-{
-   bool armed = false; // by the check, in a process of its own
-
-   ~BuiltBeforeTheCache()
-   {
-      if (armed)
-         testing::exitIfWrongAfterMain(useSchemas());
-   }
-} builtBeforeTheCache;
+testing::CallsAfterMain builtBeforeTheCache(&useSchemas);
 
 testing::HostStaticObject buildsTheCache(&useSchemas);
 
@@ -54,7 +45,7 @@ TEST(JsonSchemaStaticUseTest, StaticObjectsValidateAndCoerceBeforeMainAndWhileDe
    EXPECT_EQ("", buildsTheCache.failuresWhileBuilt());
    core::testing::expectInAFreshProcess([] {
       EXPECT_EQ("", useSchemas());
-      builtBeforeTheCache.armed = true;
+      builtBeforeTheCache.checkWhenDestroyed();
       buildsTheCache.checkWhenDestroyed();
    });
 }
